@@ -1,0 +1,102 @@
+// The five operations of the vendor's D2XX device library that the program
+// uses, with our own declarations of the types they exchange. The library is
+// a closed DLL reached at run time (see device_library.cpp); the layouts
+// below are those of its 32-bit build and are pinned by static_asserts.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+typedef std::uint32_t FT_STATUS;
+typedef void *FT_HANDLE;
+
+const FT_STATUS FT_OK = 0;
+
+// Our own statuses lie above the library's small codes, so a log or the
+// listing tells them apart. This one stands for a library or export that
+// could not be found.
+const FT_STATUS LIBRARY_UNAVAILABLE = 0x1000;
+
+// Flags of FT_OpenEx.
+const DWORD FT_OPEN_BY_DESCRIPTION = 2;
+
+// FT_EEPROM_HEADER.deviceType of the FT-X series.
+const DWORD FT_DEVICE_X_SERIES = 9;
+
+// Sizes of the text fields of a device record, in bytes, terminator included
+// when the library leaves room for one (it does not always).
+const std::size_t DEVICE_SERIAL_NUMBER_SIZE = 16;
+const std::size_t DEVICE_DESCRIPTION_SIZE = 64;
+
+struct FT_DEVICE_LIST_INFO_NODE {
+    DWORD Flags;
+    DWORD Type;
+    DWORD ID;
+    DWORD LocId;
+    char SerialNumber[DEVICE_SERIAL_NUMBER_SIZE];
+    char Description[DEVICE_DESCRIPTION_SIZE];
+    FT_HANDLE ftHandle;  // never read by the program
+};
+
+struct FT_EEPROM_HEADER {
+    DWORD deviceType;
+    WORD VendorId;
+    WORD ProductId;
+    UCHAR SerNumEnable;
+    WORD MaxPower;  // milliamperes
+    UCHAR SelfPowered;
+    UCHAR RemoteWakeup;
+    UCHAR PullDownEnable;
+};
+
+struct FT_EEPROM_X_SERIES {
+    FT_EEPROM_HEADER common;
+    // The chip-specific options. The program leaves every one of them zero,
+    // so they are kept as the bytes they occupy.
+    UCHAR xSeriesOptions[40];
+};
+
+#if defined(_WIN64)
+#error "The device layouts here are those of the 32-bit library."
+#endif
+
+static_assert(sizeof(FT_DEVICE_LIST_INFO_NODE) == 100, "device record size");
+static_assert(offsetof(FT_DEVICE_LIST_INFO_NODE, Flags) == 0, "Flags offset");
+static_assert(offsetof(FT_DEVICE_LIST_INFO_NODE, Type) == 4, "Type offset");
+static_assert(offsetof(FT_DEVICE_LIST_INFO_NODE, ID) == 8, "ID offset");
+static_assert(offsetof(FT_DEVICE_LIST_INFO_NODE, LocId) == 12, "LocId offset");
+static_assert(offsetof(FT_DEVICE_LIST_INFO_NODE, SerialNumber) == 16, "SerialNumber offset");
+static_assert(offsetof(FT_DEVICE_LIST_INFO_NODE, Description) == 32, "Description offset");
+static_assert(offsetof(FT_DEVICE_LIST_INFO_NODE, ftHandle) == 96, "ftHandle offset");
+
+static_assert(sizeof(FT_EEPROM_HEADER) == 16, "EEPROM header size");
+static_assert(offsetof(FT_EEPROM_HEADER, deviceType) == 0, "deviceType offset");
+static_assert(offsetof(FT_EEPROM_HEADER, VendorId) == 4, "VendorId offset");
+static_assert(offsetof(FT_EEPROM_HEADER, ProductId) == 6, "ProductId offset");
+static_assert(offsetof(FT_EEPROM_HEADER, SerNumEnable) == 8, "SerNumEnable offset");
+static_assert(offsetof(FT_EEPROM_HEADER, MaxPower) == 10, "MaxPower offset");
+static_assert(offsetof(FT_EEPROM_HEADER, SelfPowered) == 12, "SelfPowered offset");
+static_assert(offsetof(FT_EEPROM_HEADER, RemoteWakeup) == 13, "RemoteWakeup offset");
+static_assert(offsetof(FT_EEPROM_HEADER, PullDownEnable) == 14, "PullDownEnable offset");
+
+static_assert(sizeof(FT_EEPROM_X_SERIES) == 56, "X-series EEPROM record size");
+static_assert(offsetof(FT_EEPROM_X_SERIES, common) == 0, "common offset");
+
+// The library's export names, undecorated, as GetProcAddress finds them.
+#define FT_CREATE_DEVICE_INFO_LIST_EXPORT "FT_CreateDeviceInfoList"
+#define FT_GET_DEVICE_INFO_LIST_EXPORT "FT_GetDeviceInfoList"
+#define FT_OPEN_EX_EXPORT "FT_OpenEx"
+#define FT_READ_EE_EXPORT "FT_ReadEE"
+#define FT_EEPROM_PROGRAM_EXPORT "FT_EEPROM_Program"
+
+// The operations. Each returns a status other than FT_OK, instead of failing
+// the process, when the library or its export cannot be found.
+FT_STATUS WINAPI FT_CreateDeviceInfoList(DWORD *deviceCount);
+FT_STATUS WINAPI FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *records, DWORD *deviceCount);
+FT_STATUS WINAPI FT_OpenEx(const void *argument, DWORD flags, FT_HANDLE *handle);
+FT_STATUS WINAPI FT_ReadEE(FT_HANDLE handle, DWORD wordOffset, WORD *word);
+FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWORD eepromDataSize,
+                                   const char *manufacturer, const char *manufacturerId,
+                                   const char *description, const char *serialNumber);

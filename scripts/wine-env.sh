@@ -1,0 +1,39 @@
+# Sourced by the scripts that run the Windows binaries: a quiet 32-bit Wine
+# with its prefix in the build folder, and an X display (Xvfb when there is
+# none, or when HEADLESS=1). Expects $build to name the build folder.
+
+export WINEPREFIX="$build/wineprefix"
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+xvfb_pid=""
+stop_wine_session() {
+    wineserver -k 2>/dev/null || true
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+
+start_wine_session() {
+    if [ -z "${DISPLAY:-}" ] || [ "${HEADLESS:-0}" = 1 ]; then
+        displayfile=$(mktemp)
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+        xvfb_pid=$!
+        tries=0
+        while [ ! -s "$displayfile" ]; do
+            tries=$((tries + 1))
+            if [ $tries -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+                echo "Xvfb did not start" >&2
+                exit 1
+            fi
+            sleep 0.1
+        done
+        export DISPLAY=":$(cat "$displayfile")"
+        rm -f "$displayfile"
+    fi
+    trap stop_wine_session EXIT
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WINEPREFIX"
+        wineboot --init >/dev/null 2>&1
+    fi
+    wineserver -w 2>/dev/null || true
+}
