@@ -91,8 +91,10 @@ static_assert(offsetof(FT_EEPROM_X_SERIES, common) == 0, "common offset");
 #define FT_READ_EE_EXPORT "FT_ReadEE"
 #define FT_EEPROM_PROGRAM_EXPORT "FT_EEPROM_Program"
 
-// The operations. Each returns a status other than FT_OK, instead of failing
-// the process, when the library or its export cannot be found.
+// The operations, with C linkage as the library exports them. In the
+// program each returns a status other than FT_OK, instead of failing the
+// process, when the library or its export cannot be found.
+extern "C" {
 FT_STATUS WINAPI FT_CreateDeviceInfoList(DWORD *deviceCount);
 FT_STATUS WINAPI FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *records, DWORD *deviceCount);
 FT_STATUS WINAPI FT_OpenEx(const void *argument, DWORD flags, FT_HANDLE *handle);
@@ -100,3 +102,4 @@ FT_STATUS WINAPI FT_ReadEE(FT_HANDLE handle, DWORD wordOffset, WORD *word);
 FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWORD eepromDataSize,
                                    const char *manufacturer, const char *manufacturerId,
                                    const char *description, const char *serialNumber);
+}

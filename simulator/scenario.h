@@ -1,0 +1,73 @@
+// What the simulated machine looks like: its devices and the statuses and
+// delays its calls have. Built from the FTSIM_SCENARIO file (see README.md)
+// or, without one, the built-in single card.
+#pragma once
+
+#include "device_library.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+enum Operation {
+    OPERATION_CREATE_DEVICE_INFO_LIST,
+    OPERATION_GET_DEVICE_INFO_LIST,
+    OPERATION_OPEN_EX,
+    OPERATION_READ_EE,
+    OPERATION_EEPROM_PROGRAM,
+    OPERATION_COUNT
+};
+
+// The export names, indexed by Operation.
+extern const char *const OPERATION_NAMES[OPERATION_COUNT];
+
+const DWORD DEFAULT_EEPROM_WORDS = 1024;
+
+struct SimulatedDevice {
+    DWORD flags;
+    DWORD type;
+    DWORD id;
+    DWORD locId;
+    // Raw bytes as the listing carries them, zero padded; a full field has
+    // no terminator.
+    unsigned char serialNumber[DEVICE_SERIAL_NUMBER_SIZE];
+    unsigned char description[DEVICE_DESCRIPTION_SIZE];
+    bool held;  // open in another program
+    FT_STATUS openStatus;
+    bool hasReadFailOffset;
+    DWORD readFailOffset;
+    FT_STATUS readFailStatus;
+    FT_STATUS programStatus;
+    std::vector<WORD> eeprom;  // from offset 0; words past the end read 0xFFFF
+    DWORD eepromWords;         // reads at or past this fail
+
+    // State while the process runs.
+    bool open;
+    bool openFailed;  // an FT_OpenEx got its open_status
+    unsigned programCalls;
+    std::vector<unsigned char> programmedRecord;
+    std::string programmedManufacturer;
+    std::string programmedManufacturerId;
+    std::string programmedDescription;
+    std::string programmedSerialNumber;
+};
+
+struct Scenario {
+    bool valid;
+    FT_STATUS createStatus;
+    FT_STATUS listStatus;
+    bool hasCreateCount;
+    DWORD createCount;
+    bool hasListCount;
+    DWORD listCount;
+    double latencyMs;
+    bool hasOperationLatency[OPERATION_COUNT];
+    double operationLatencyMs[OPERATION_COUNT];
+    std::vector<SimulatedDevice> devices;
+};
+
+void LoadDefaultScenario(Scenario &scenario);
+
+// Fills `scenario` from the file's text. On a mistake returns false with
+// `error` saying where ("line 12: ...").
+bool ParseScenario(const char *text, std::size_t size, Scenario &scenario, std::string &error);

@@ -1,0 +1,430 @@
+// The five exports. Each call: stamp the entry, act on the scenario's
+// devices, wait out the configured latency, stamp the return, then append
+// its log line.
+#include "device_library.h"
+
+#include "call_log.h"
+#include "scenario.h"
+#include "statuses.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Handles are small numbers, one per device, so a log names the device.
+const std::uintptr_t HANDLE_BASE = 0x100;
+
+// Strings from the caller are never read past this many bytes.
+const std::size_t STRING_READ_LIMIT = 64;
+// Bytes of FT_EEPROM_Program's record shown in the log.
+const std::size_t DATA_LOG_LIMIT = 1024;
+
+// Guards the state against concurrent callers; the program is single
+// threaded, so nobody waits for it in practice.
+SRWLOCK stateLock = SRWLOCK_INIT;
+bool initialised = false;
+Scenario scenario;
+
+std::wstring EnvironmentValue(const wchar_t *name)
+{
+    std::vector<wchar_t> buffer(256);
+    for (;;) {
+        const DWORD length =
+            GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return std::wstring();
+        }
+        if (length < buffer.size()) {
+            return std::wstring(buffer.data(), length);
+        }
+        buffer.resize(length);
+    }
+}
+
+bool ReadWholeFile(const std::wstring &path, std::vector<char> &contents, DWORD &error)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return false;
+    }
+    LARGE_INTEGER size;
+    bool ok = GetFileSizeEx(file, &size) != 0 && size.QuadPart < 16 * 1024 * 1024;
+    if (ok) {
+        contents.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD got = 0;
+        ok = contents.empty() ||
+             (ReadFile(file, contents.data(), static_cast<DWORD>(contents.size()), &got, nullptr) !=
+                  0 &&
+              got == contents.size());
+    }
+    error = ok ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(file);
+    return ok;
+}
+
+void LogScenarioError(const std::string &message)
+{
+    const std::uint64_t now = CounterToMicroseconds(CounterNow());
+    AppendLogLine(now, now, "FTSIM scenario error: " + message);
+}
+
+// At the first call of any export: the log path and the scenario.
+void InitialiseOnce()
+{
+    if (initialised) {
+        return;
+    }
+    initialised = true;
+    SetLogPath(EnvironmentValue(L"FTSIM_LOG"));
+    const std::wstring path = EnvironmentValue(L"FTSIM_SCENARIO");
+    if (path.empty()) {
+        LoadDefaultScenario(scenario);
+        return;
+    }
+    const std::string shownPath = "\"" + Utf8FromWide(path) + "\"";
+    std::vector<char> contents;
+    DWORD error = ERROR_SUCCESS;
+    if (!ReadWholeFile(path, contents, error)) {
+        scenario = Scenario();
+        std::string message = "cannot read " + shownPath + " (Windows error ";
+        AppendDecimal(message, error);
+        message += "); every call fails with status ";
+        AppendDecimal(message, SIM_SCENARIO_INVALID);
+        LogScenarioError(message);
+        return;
+    }
+    std::string parseError;
+    if (!ParseScenario(contents.data(), contents.size(), scenario, parseError)) {
+        scenario.valid = false;
+        std::string message = shownPath + " " + parseError + "; every call fails with status ";
+        AppendDecimal(message, SIM_SCENARIO_INVALID);
+        LogScenarioError(message);
+    }
+}
+
+struct Call {
+    std::int64_t enterCounter;
+    double latencyMs;
+    std::string text;
+};
+
+void BeginCall(Call &call, Operation operation)
+{
+    call.enterCounter = CounterNow();
+    AcquireSRWLockExclusive(&stateLock);
+    InitialiseOnce();
+    call.latencyMs = 0.0;
+    if (scenario.valid) {
+        call.latencyMs = scenario.hasOperationLatency[operation]
+                             ? scenario.operationLatencyMs[operation]
+                             : scenario.latencyMs;
+    }
+    call.text = OPERATION_NAMES[operation];
+}
+
+// `text` holds the name and arguments; the status and `results` follow.
+FT_STATUS EndCall(Call &call, FT_STATUS status, const std::string &results)
+{
+    ReleaseSRWLockExclusive(&stateLock);
+    WaitSince(call.enterCounter, call.latencyMs);
+    const std::int64_t returnCounter = CounterNow();
+    call.text += " -> ";
+    AppendDecimal(call.text, status);
+    call.text += results;
+    AppendLogLine(CounterToMicroseconds(call.enterCounter), CounterToMicroseconds(returnCounter),
+                  call.text);
+    return status;
+}
+
+FT_HANDLE HandleOf(std::size_t index)
+{
+    return reinterpret_cast<FT_HANDLE>(HANDLE_BASE + index);
+}
+
+void AppendHandle(std::string &out, FT_HANDLE handle)
+{
+    AppendHex(out, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle)), 1);
+}
+
+// The device behind a handle this process opened, or null.
+SimulatedDevice *OpenedDevice(FT_HANDLE handle)
+{
+    const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(handle);
+    if (value < HANDLE_BASE || value - HANDLE_BASE >= scenario.devices.size()) {
+        return nullptr;
+    }
+    SimulatedDevice &device = scenario.devices[value - HANDLE_BASE];
+    return device.open ? &device : nullptr;
+}
+
+void FillRecord(FT_DEVICE_LIST_INFO_NODE &record, const SimulatedDevice &device, std::size_t index)
+{
+    std::memset(&record, 0, sizeof(record));
+    // Bit 0: open, here or in another program.
+    record.Flags = device.flags | (device.held || device.open ? 1u : 0u);
+    record.Type = device.type;
+    record.ID = device.id;
+    record.LocId = device.locId;
+    // A device held elsewhere cannot be asked for its strings.
+    if (!device.held) {
+        std::memcpy(record.SerialNumber, device.serialNumber, sizeof(record.SerialNumber));
+        std::memcpy(record.Description, device.description, sizeof(record.Description));
+    }
+    record.ftHandle = device.open ? HandleOf(index) : nullptr;
+}
+
+}  // namespace
+
+FT_STATUS WINAPI FT_CreateDeviceInfoList(DWORD *deviceCount)
+{
+    Call call;
+    BeginCall(call, OPERATION_CREATE_DEVICE_INFO_LIST);
+    FT_STATUS status = FT_OK;
+    DWORD count = 0;
+    if (!scenario.valid) {
+        status = SIM_SCENARIO_INVALID;
+    } else if (scenario.createStatus != FT_OK) {
+        status = scenario.createStatus;
+    } else if (deviceCount == nullptr) {
+        status = SIM_INVALID_PARAMETER;
+    } else {
+        count = scenario.hasCreateCount ? scenario.createCount
+                                        : static_cast<DWORD>(scenario.devices.size());
+        *deviceCount = count;
+    }
+    std::string results = " count=";
+    if (status == FT_OK) {
+        AppendDecimal(results, count);
+    } else {
+        results += '-';
+    }
+    return EndCall(call, status, results);
+}
+
+FT_STATUS WINAPI FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *records, DWORD *deviceCount)
+{
+    Call call;
+    BeginCall(call, OPERATION_GET_DEVICE_INFO_LIST);
+    call.text += " count_in=";
+    if (deviceCount != nullptr) {
+        AppendDecimal(call.text, *deviceCount);
+    } else {
+        call.text += '-';
+    }
+    FT_STATUS status = FT_OK;
+    std::size_t filled = 0;
+    DWORD countOut = 0;
+    if (!scenario.valid) {
+        status = SIM_SCENARIO_INVALID;
+    } else if (scenario.listStatus != FT_OK) {
+        status = scenario.listStatus;
+    } else if (records == nullptr || deviceCount == nullptr) {
+        status = SIM_INVALID_PARAMETER;
+    } else {
+        // Never past the records the caller said it has room for.
+        filled = scenario.devices.size();
+        if (filled > *deviceCount) {
+            filled = *deviceCount;
+        }
+        if (scenario.hasListCount && filled > scenario.listCount) {
+            filled = scenario.listCount;
+        }
+        for (std::size_t i = 0; i < filled; ++i) {
+            FillRecord(records[i], scenario.devices[i], i);
+        }
+        countOut = scenario.hasListCount ? scenario.listCount : static_cast<DWORD>(filled);
+        *deviceCount = countOut;
+    }
+    std::string results = " count=";
+    if (status == FT_OK) {
+        AppendDecimal(results, countOut);
+    } else {
+        results += '-';
+    }
+    results += " filled=";
+    AppendDecimal(results, filled);
+    return EndCall(call, status, results);
+}
+
+FT_STATUS WINAPI FT_OpenEx(const void *argument, DWORD flags, FT_HANDLE *handle)
+{
+    Call call;
+    BeginCall(call, OPERATION_OPEN_EX);
+    const char *text = static_cast<const char *>(argument);
+    // Only a description is a string; other flags pass a number or a serial
+    // number, shown as the pointer's value.
+    call.text += " arg=";
+    std::size_t textLength = 0;
+    if (flags == FT_OPEN_BY_DESCRIPTION && text != nullptr) {
+        textLength = BoundedLength(text, STRING_READ_LIMIT);
+        AppendQuotedBytes(call.text, reinterpret_cast<const unsigned char *>(text), textLength);
+    } else if (text == nullptr) {
+        call.text += "null";
+    } else {
+        AppendHex(call.text, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(text)), 1);
+    }
+    call.text += " flags=";
+    AppendDecimal(call.text, flags);
+
+    FT_STATUS status = SIM_DEVICE_NOT_FOUND;
+    std::size_t openedIndex = 0;
+    if (!scenario.valid) {
+        status = SIM_SCENARIO_INVALID;
+    } else if (handle == nullptr || text == nullptr) {
+        status = SIM_INVALID_PARAMETER;
+    } else if (flags != FT_OPEN_BY_DESCRIPTION) {
+        status = SIM_NOT_SUPPORTED;
+    } else {
+        // The first matching device not yet tried; one whose open failed
+        // before fails again only when no other is left.
+        bool attempted = false;
+        bool busyMatch = false;
+        const SimulatedDevice *failedMatch = nullptr;
+        for (std::size_t i = 0; i < scenario.devices.size() && !attempted; ++i) {
+            SimulatedDevice &device = scenario.devices[i];
+            // The description field with its implied terminator.
+            const std::size_t length =
+                BoundedLength(reinterpret_cast<const char *>(device.description),
+                              sizeof(device.description));
+            if (length != textLength || std::memcmp(device.description, text, length) != 0) {
+                continue;
+            }
+            if (device.held || device.open) {
+                busyMatch = true;
+            } else if (device.openFailed) {
+                if (failedMatch == nullptr) {
+                    failedMatch = &device;
+                }
+            } else {
+                attempted = true;
+                status = device.openStatus;
+                if (status == FT_OK) {
+                    device.open = true;
+                    openedIndex = i;
+                    *handle = HandleOf(i);
+                } else {
+                    device.openFailed = true;
+                }
+            }
+        }
+        if (!attempted) {
+            status = failedMatch != nullptr ? failedMatch->openStatus
+                     : busyMatch            ? SIM_DEVICE_NOT_OPENED
+                                            : SIM_DEVICE_NOT_FOUND;
+        }
+    }
+    std::string results = " handle=";
+    if (status == FT_OK) {
+        AppendHandle(results, HandleOf(openedIndex));
+    } else {
+        results += '-';
+    }
+    return EndCall(call, status, results);
+}
+
+FT_STATUS WINAPI FT_ReadEE(FT_HANDLE handle, DWORD wordOffset, WORD *word)
+{
+    Call call;
+    BeginCall(call, OPERATION_READ_EE);
+    call.text += " handle=";
+    AppendHandle(call.text, handle);
+    call.text += " offset=";
+    AppendDecimal(call.text, wordOffset);
+
+    FT_STATUS status = FT_OK;
+    WORD value = 0xFFFF;
+    SimulatedDevice *device = scenario.valid ? OpenedDevice(handle) : nullptr;
+    if (!scenario.valid) {
+        status = SIM_SCENARIO_INVALID;
+    } else if (device == nullptr) {
+        status = SIM_INVALID_HANDLE;
+    } else if (word == nullptr) {
+        status = SIM_INVALID_PARAMETER;
+    } else if (device->hasReadFailOffset && wordOffset == device->readFailOffset) {
+        status = device->readFailStatus;
+    } else if (wordOffset >= device->eepromWords) {
+        status = SIM_IO_ERROR;
+    } else {
+        if (wordOffset < device->eeprom.size()) {
+            value = device->eeprom[wordOffset];
+        }
+        *word = value;
+    }
+    std::string results = " word=";
+    if (status == FT_OK) {
+        AppendHex(results, value, 4);
+    } else {
+        results += '-';
+    }
+    return EndCall(call, status, results);
+}
+
+FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWORD eepromDataSize,
+                                   const char *manufacturer, const char *manufacturerId,
+                                   const char *description, const char *serialNumber)
+{
+    Call call;
+    BeginCall(call, OPERATION_EEPROM_PROGRAM);
+    call.text += " handle=";
+    AppendHandle(call.text, handle);
+    call.text += " size=";
+    AppendDecimal(call.text, eepromDataSize);
+    call.text += " data=";
+    const unsigned char *data = static_cast<const unsigned char *>(eepromData);
+    if (data == nullptr) {
+        call.text += "null";
+    } else {
+        static const char HEX_DIGITS[] = "0123456789abcdef";
+        const std::size_t shown =
+            eepromDataSize < DATA_LOG_LIMIT ? eepromDataSize : DATA_LOG_LIMIT;
+        for (std::size_t i = 0; i < shown; ++i) {
+            call.text += HEX_DIGITS[data[i] >> 4];
+            call.text += HEX_DIGITS[data[i] & 0xFu];
+        }
+        if (shown < eepromDataSize) {
+            call.text += "...";
+        }
+    }
+    call.text += " manufacturer=";
+    AppendQuotedString(call.text, manufacturer, STRING_READ_LIMIT);
+    call.text += " manufacturer_id=";
+    AppendQuotedString(call.text, manufacturerId, STRING_READ_LIMIT);
+    call.text += " description=";
+    AppendQuotedString(call.text, description, STRING_READ_LIMIT);
+    call.text += " serial=";
+    AppendQuotedString(call.text, serialNumber, STRING_READ_LIMIT);
+
+    FT_STATUS status = FT_OK;
+    SimulatedDevice *device = scenario.valid ? OpenedDevice(handle) : nullptr;
+    if (!scenario.valid) {
+        status = SIM_SCENARIO_INVALID;
+    } else if (device == nullptr) {
+        status = SIM_INVALID_HANDLE;
+    } else {
+        ++device->programCalls;
+        if (device->programStatus != FT_OK) {
+            status = device->programStatus;
+        } else if (data == nullptr || eepromDataSize != sizeof(FT_EEPROM_X_SERIES) ||
+                   manufacturer == nullptr || manufacturerId == nullptr ||
+                   description == nullptr || serialNumber == nullptr) {
+            status = SIM_INVALID_PARAMETER;
+        } else {
+            // Kept, not laid out into EEPROM words: later reads still
+            // return the scenario's image.
+            device->programmedRecord.assign(data, data + eepromDataSize);
+            device->programmedManufacturer.assign(
+                manufacturer, BoundedLength(manufacturer, STRING_READ_LIMIT));
+            device->programmedManufacturerId.assign(
+                manufacturerId, BoundedLength(manufacturerId, STRING_READ_LIMIT));
+            device->programmedDescription.assign(description,
+                                                 BoundedLength(description, STRING_READ_LIMIT));
+            device->programmedSerialNumber.assign(
+                serialNumber, BoundedLength(serialNumber, STRING_READ_LIMIT));
+        }
+    }
+    return EndCall(call, status, std::string());
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "diagnostics_dump.h"
+#include "probe_harness.h"
+#include "scenario.h"
+
+namespace {
+
+const wchar_t CARD[] = L"Varnhelm USB 3 Axis Card KVT";
+
+std::vector<unsigned> DumpTestWords()
+{
+    std::vector<unsigned> words = EepromWords(1);
+    words[0] = 0xABCD;
+    words[1] = 0x0A0D;  // a line end, which binary mode must leave alone
+    words[2] = 0x1A00;  // and the old end-of-file mark
+    return words;
+}
+
+void LeaveAnOldFile(const std::wstring &folder)
+{
+    HANDLE file = CreateFileW((folder + L"\\kvt_diagnostics_data.dat").c_str(), GENERIC_WRITE,
+                              0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::string old(600, 'o');
+    DWORD written = 0;
+    WriteFile(file, old.data(), static_cast<DWORD>(old.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+struct ReadCase {
+    const char *name;
+    int failOffset;  // -1: every read succeeds
+    std::size_t wordsSaved;
+};
+
+class DumpReads : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(DumpReads, SaveTheWordsBeforeTheFirstFailure)
+{
+    const ReadCase &c = GetParam();
+    const std::vector<unsigned> words = DumpTestWords();
+    std::string more = EepromLine(words);
+    if (c.failOffset >= 0) {
+        more += "read_fail_offset = " + std::to_string(c.failOffset) + "\nread_fail_status = 4\n";
+    }
+    ProbeOptions options;
+    options.prepare = LeaveAnOldFile;
+    const ProbeResult result = RunProbe(Card("Varnhelm USB 3 Axis Card KVT", more),
+                                        {L"recover", PressWith(CARD)}, options);
+
+    EXPECT_EQ(ReadFileBytes(DiagnosticsFilePath(result)), FileBytes(words, c.wordsSaved));
+    const std::vector<std::string> reads = CallsNamed(result, "FT_ReadEE");
+    const std::size_t readsMade = c.failOffset >= 0 ? c.wordsSaved + 1 : 129;
+    ASSERT_EQ(reads.size(), readsMade);
+    for (std::size_t k = 0; k < reads.size(); ++k) {
+        EXPECT_NE(reads[k].find(" offset=" + std::to_string(k) + " "), std::string::npos)
+            << reads[k];
+    }
+    const bool complete = c.failOffset < 0;
+    EXPECT_EQ(CallsNamed(result, "FT_EEPROM_Program").size(), complete ? 1u : 0u);
+    EXPECT_EQ(CallsNamed(result, "MessageBox").size(), complete ? 1u : 0u);
+    EXPECT_EQ(result.finalState, FinalState(1, complete ? 0 : 4));
+}
+
+const ReadCase READ_CASES[] = {
+    {"AllWords", -1, 129},
+    {"FirstReadFails", 0, 0},
+    {"ReadAtTenFails", 10, 10},
+    {"LastReadFails", 128, 128},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dump, DumpReads, testing::ValuesIn(READ_CASES), CaseName());
+
+HANDLE heldFile = INVALID_HANDLE_VALUE;
+
+void MakeFolderOfThatName(const std::wstring &folder)
+{
+    CreateDirectoryW((folder + L"\\kvt_diagnostics_data.dat").c_str(), nullptr);
+}
+
+void HoldFileWithoutSharing(const std::wstring &folder)
+{
+    heldFile = CreateFileW((folder + L"\\kvt_diagnostics_data.dat").c_str(),
+                           GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+struct FileFailureCase {
+    const char *name;
+    void (*prepare)(const std::wstring &folder);
+};
+
+class DumpFileFailure : public testing::TestWithParam<FileFailureCase> {};
+
+// Without the old words safely saved, the card must not be overwritten.
+TEST_P(DumpFileFailure, LeavesTheCardUnprogrammed)
+{
+    ProbeOptions options;
+    options.prepare = GetParam().prepare;
+    const ProbeResult result = RunProbe(Card("Varnhelm USB 3 Axis Card KVT"),
+                                        {L"recover", PressWith(CARD)}, options);
+    if (heldFile != INVALID_HANDLE_VALUE) {
+        CloseHandle(heldFile);
+        heldFile = INVALID_HANDLE_VALUE;
+    }
+    EXPECT_EQ(CallsNamed(result, "FT_OpenEx").size(), 1u);
+    EXPECT_TRUE(CallsNamed(result, "FT_EEPROM_Program").empty());
+    EXPECT_TRUE(CallsNamed(result, "MessageBox").empty());
+    EXPECT_EQ(result.finalState, FinalState(1, DIAGNOSTICS_FILE_FAILED));
+}
+
+const FileFailureCase FILE_FAILURE_CASES[] = {
+    {"FolderOfThatName", MakeFolderOfThatName},
+    {"FileHeldWithoutSharing", HoldFileWithoutSharing},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dump, DumpFileFailure, testing::ValuesIn(FILE_FAILURE_CASES), CaseName());
+
+TEST(Dump, SecondCardOfOnePressReplacesTheFile)
+{
+    const std::vector<unsigned> first = EepromWords(2);
+    const std::vector<unsigned> second = EepromWords(3);
+    const ProbeResult result = RunProbe(
+        Card("Twin", EepromLine(first)) + Card("Twin", EepromLine(second)),
+        {L"recover", PressWith(L"Twin")});
+    EXPECT_EQ(CallsNamed(result, "MessageBox").size(), 2u);
+    EXPECT_EQ(ReadFileBytes(DiagnosticsFilePath(result)), FileBytes(second, 129));
+}
+
+TEST(Dump, ShorterSecondDumpLeavesNothingOfTheFirst)
+{
+    const std::vector<unsigned> first = EepromWords(4);
+    const std::vector<unsigned> second = EepromWords(5);
+    const ProbeResult result = RunProbe(
+        Card("Twin", EepromLine(first)) +
+            Card("Twin", EepromLine(second) + "read_fail_offset = 3\n"),
+        {L"recover", PressWith(L"Twin")});
+    EXPECT_EQ(ReadFileBytes(DiagnosticsFilePath(result)), FileBytes(second, 3));
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// Runs the device probe in a fresh folder against the simulator and
+// collects what it left: standard output, the call log, the folder.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+enum class SimulatorPlacement {
+    BesideProgram,         // the normal installation
+    None,                  // no device library at all
+    WorkingDirectoryOnly,  // a planted DLL in the working directory
+    OnPathOnly,            // a DLL in a folder on PATH
+    WithoutReadExport,     // a library that lacks FT_ReadEE
+};
+
+struct ProbeOptions {
+    SimulatorPlacement placement = SimulatorPlacement::BesideProgram;
+    // Runs in the fresh working folder before the probe starts.
+    void (*prepare)(const std::wstring &folder) = nullptr;
+};
+
+struct ProbeResult {
+    std::string standardOutput;      // raw bytes, CR LF as written
+    std::string finalState;          // the probe's standard error
+    std::vector<std::string> calls;  // the call log, timestamps removed
+    std::wstring workingFolder;
+};
+
+// An empty scenario runs the simulator on its built-in default.
+ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring> &arguments,
+                     const ProbeOptions &options = ProbeOptions());
+
+// The probe's argument for one press of the button with this text.
+std::wstring PressWith(const std::wstring &selectionText);
+
+std::string ReadFileBytes(const std::wstring &path);
+std::wstring DiagnosticsFilePath(const ProbeResult &result);
+bool FileExists(const std::wstring &path);
+
+// The log lines that start with the given call name.
+std::vector<std::string> CallsNamed(const ProbeResult &result, const std::string &name);
