@@ -138,4 +138,42 @@ TEST(Dump, ShorterSecondDumpLeavesNothingOfTheFirst)
     EXPECT_EQ(ReadFileBytes(DiagnosticsFilePath(result)), FileBytes(second, 3));
 }
 
+struct SHARING_SEEN {
+    bool fileOpened;
+    std::size_t readsBefore;
+};
+SHARING_SEEN sharingSeen;
+
+// Waits for the dump to create the file, then opens it for reading and
+// writing as another program would.
+void OpenTheFileDuringTheDump(const std::wstring &folder, const std::wstring &callLog)
+{
+    const std::wstring path = folder + L"\\kvt_diagnostics_data.dat";
+    for (int attempt = 0; attempt < 60000 && !FileExists(path); ++attempt) {
+        Sleep(1);
+    }
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    sharingSeen.fileOpened = file != INVALID_HANDLE_VALUE;
+    sharingSeen.readsBefore = 0;
+    for (const std::string &call : ReadCallLog(callLog)) {
+        sharingSeen.readsBefore += call.compare(0, 10, "FT_ReadEE ") == 0 ? 1 : 0;
+    }
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+}
+
+TEST(Dump, OthersMayOpenTheFileWhileTheDumpWritesIt)
+{
+    ProbeOptions options;
+    options.whileRunning = OpenTheFileDuringTheDump;
+    const ProbeResult result = RunProbe("latency_ms.FT_ReadEE = 20\n" + Card("Card"),
+                                        {L"recover", PressWith(L"Card")}, options);
+    ASSERT_LT(sharingSeen.readsBefore, 129u) << "the dump was over before the file was opened";
+    EXPECT_TRUE(sharingSeen.fileOpened);
+    EXPECT_EQ(ReadFileBytes(DiagnosticsFilePath(result)).size(), 258u);
+}
+
 }  // namespace

@@ -96,6 +96,20 @@ HANDLE InheritableOutput(const std::wstring &path)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+
+}  // namespace
+
+std::wstring PressWith(const std::wstring &selectionText)
+{
+    std::wstring argument = L"x";
+    for (wchar_t unit : selectionText) {
+        wchar_t digits[8];
+        swprintf(digits, _countof(digits), L"%04x", static_cast<unsigned>(unit));
+        argument += digits;
+    }
+    return argument;
+}
+
 std::vector<std::string> ReadCallLog(const std::wstring &path)
 {
     std::vector<std::string> calls;
@@ -112,19 +126,6 @@ std::vector<std::string> ReadCallLog(const std::wstring &path)
         calls.push_back(line.substr(second + 1));
     }
     return calls;
-}
-
-}  // namespace
-
-std::wstring PressWith(const std::wstring &selectionText)
-{
-    std::wstring argument = L"x";
-    for (wchar_t unit : selectionText) {
-        wchar_t digits[8];
-        swprintf(digits, _countof(digits), L"%04x", static_cast<unsigned>(unit));
-        argument += digits;
-    }
-    return argument;
 }
 
 std::string ReadFileBytes(const std::wstring &path)
@@ -242,6 +243,9 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
     if (!started) {
         ADD_FAILURE() << "cannot start the probe, error " << GetLastError();
         return result;
+    }
+    if (options.whileRunning != nullptr) {
+        options.whileRunning(work, logPath);
     }
     if (WaitForSingleObject(process.hProcess, PROBE_TIMEOUT_MS) != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 1);

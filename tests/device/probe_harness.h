@@ -19,6 +19,8 @@ struct ProbeOptions {
     SimulatorPlacement placement = SimulatorPlacement::BesideProgram;
     // Runs in the fresh working folder before the probe starts.
     void (*prepare)(const std::wstring &folder) = nullptr;
+    // Runs while the probe runs, with the working folder and the call log.
+    void (*whileRunning)(const std::wstring &folder, const std::wstring &callLog) = nullptr;
 };
 
 struct ProbeResult {
@@ -36,6 +38,7 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
 std::wstring PressWith(const std::wstring &selectionText);
 
 std::string ReadFileBytes(const std::wstring &path);
+std::vector<std::string> ReadCallLog(const std::wstring &path);
 std::wstring DiagnosticsFilePath(const ProbeResult &result);
 bool FileExists(const std::wstring &path);
 
