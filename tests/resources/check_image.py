@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""What Windows sees of a built binary before it runs: the kind of image and
+the DLLs it needs.
+
+    check_image.py program PATH       quelbrin.exe: a 32-bit GUI program
+    check_image.py library PATH       a 32-bit DLL (the device simulator)
+    check_image.py release FOLDER     the release folder holds quelbrin.exe alone
+
+Everything is linked statically, so a binary may import Windows' own DLLs
+and nothing else: no MinGW runtime DLL, and never the device library, which
+the program loads itself from its own folder or the system folder.
+"""
+
+import fnmatch
+import os
+import sys
+
+import pefile
+
+from pe_reading import open_image
+
+# Windows' own DLLs that our binaries may name.
+SYSTEM_DLLS = {
+    "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcrt.dll", "shell32.dll",
+    "ole32.dll", "oleaut32.dll", "comctl32.dll", "comdlg32.dll", "shlwapi.dll", "version.dll",
+    "ntdll.dll", "ucrtbase.dll", "api-ms-win-*.dll",
+}
+# Named so that the message says what went wrong.
+FORBIDDEN_DLLS = {"libgcc*", "libstdc++*", "libwinpthread*", "ftd2xx*"}
+
+PROGRAM_SIZE_LIMIT = 300 * 1024
+PROGRAM_NAME = "quelbrin.exe"
+
+
+def imported_dlls(image):
+    names = []
+    for table in ("DIRECTORY_ENTRY_IMPORT", "DIRECTORY_ENTRY_DELAY_IMPORT"):
+        for entry in getattr(image, table, []):
+            names.append(entry.dll.decode("ascii").lower())
+    return names
+
+
+def matches(name, patterns):
+    return any(fnmatch.fnmatchcase(name, pattern) for pattern in patterns)
+
+
+def check_binary(path, kind):
+    """The failures found, as lines of text."""
+    failures = []
+    image = open_image(path)
+    is_dll = bool(image.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_DLL"])
+    expectations = [
+        ("machine i386 (0x14c)", image.FILE_HEADER.Machine, 0x14C),
+        ("PE32 optional header (0x10b)", image.OPTIONAL_HEADER.Magic, 0x10B),
+        ("the DLL flag", is_dll, kind == "library"),
+    ]
+    if kind == "program":
+        expectations += [
+            ("the Windows GUI subsystem (2)", image.OPTIONAL_HEADER.Subsystem,
+             pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]),
+            (f"under {PROGRAM_SIZE_LIMIT} bytes", os.path.getsize(path) < PROGRAM_SIZE_LIMIT,
+             True),
+        ]
+    for what, actual, expected in expectations:
+        if actual != expected:
+            failures.append(f"expected {what}: found {actual!r}, expected {expected!r}")
+
+    dlls = imported_dlls(image)
+    if "kernel32.dll" not in dlls:
+        failures.append(f"the import table names no kernel32.dll: {dlls}")
+    for dll in dlls:
+        if matches(dll, FORBIDDEN_DLLS):
+            failures.append(f"imports {dll}, which must be linked in statically or loaded "
+                            "at run time")
+        elif not matches(dll, SYSTEM_DLLS):
+            failures.append(f"imports {dll}, which is not one of Windows' own DLLs")
+    return failures
+
+
+def check_release(folder):
+    entries = sorted(os.listdir(folder))
+    if entries != [PROGRAM_NAME]:
+        return [f"{folder} should hold {PROGRAM_NAME} alone, holds {entries}"]
+    return []
+
+
+def main():
+    kind, path = sys.argv[1], sys.argv[2]
+    failures = check_release(path) if kind == "release" else check_binary(path, kind)
+    for failure in failures:
+        print(f"{path}: {failure}", file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

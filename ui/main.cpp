@@ -1,0 +1,61 @@
+// The entry point: loads the strings, registers the main window class, has
+// the main window built, and runs the message loop until the quit message.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "app_state.h"
+#include "main_window.h"
+#include "resource_ids.h"
+
+namespace {
+
+void RegisterMainWindowClass(HINSTANCE instance)
+{
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MainWndProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = 0;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_MAIN_LARGE));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // A system colour as class background is given as its index plus one.
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+    windowClass.lpszMenuName = MAKEINTRESOURCEW(IDR_MAIN_MENU);
+    windowClass.lpszClassName = AppState.windowClassName;
+    windowClass.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(IDI_MAIN_SMALL));
+    RegisterClassExW(&windowClass);
+}
+
+// Accelerators are translated for the window a message is addressed to: with
+// a control focused, Alt+/ reaches that control and not the main window.
+int RunMessageLoop(HACCEL accelerators)
+{
+    // GetMessageW fails only for a bad window or record, which this loop
+    // never passes; an error would end the loop like the quit message.
+    MSG message = {};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (!TranslateAcceleratorW(message.hwnd, accelerators, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
+{
+    LoadStringW(instance, IDS_MAIN_TITLE, AppState.titleText, _countof(AppState.titleText));
+    LoadStringW(instance, IDS_MAIN_CLASS, AppState.windowClassName,
+                _countof(AppState.windowClassName));
+    RegisterMainWindowClass(instance);
+    if (!InitMainWindow(instance, showCommand)) {
+        return 0;
+    }
+    HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_MAIN_ACCEL));
+    return RunMessageLoop(accelerators);
+}
