@@ -31,9 +31,10 @@ start_wine_session() {
         rm -f "$displayfile"
     fi
     trap stop_wine_session EXIT
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        mkdir -p "$WINEPREFIX"
-        wineboot --init >/dev/null 2>&1
-    fi
-    wineserver -w 2>/dev/null || true
+    mkdir -p "$WINEPREFIX"
+    # One server for the whole session, so no Wine process waits for a new
+    # one to start. Wine's own background processes start here, with no
+    # output to hold open: started by a test, they would keep its pipe.
+    wineserver -p
+    wineboot --init </dev/null >/dev/null 2>&1
 }
