@@ -5,6 +5,8 @@
 namespace {
 
 const UINT ANSWER_PATIENCE_MS = 10000;
+// The first start in a new Wine prefix sets up the desktop and its fonts.
+const DWORD START_PATIENCE_MS = 60000;
 
 struct WindowSearch {
     DWORD processId;
@@ -117,8 +119,12 @@ HWND WaitForMainWindow(const ProgramRun &run)
         if (!windows.empty()) {
             mainWindow = windows.front();
         }
-        return mainWindow != nullptr || !run.IsRunning();
-    });
+        // Shown, and answering: the program has reached its message loop.
+        // The first run in a new Wine prefix can take a while to get there.
+        const bool ready =
+            mainWindow != nullptr && IsWindowVisible(mainWindow) && RoundTrip(mainWindow);
+        return ready || !run.IsRunning();
+    }, START_PATIENCE_MS);
     return mainWindow;
 }
 
