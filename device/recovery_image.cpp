@@ -19,7 +19,7 @@ FT_EEPROM_HEADER headerTemplate = {
 
 FT_EEPROM_X_SERIES assembledImage;
 
-void AssembleRecoveryImage()
+void AssembleRecoveryImage() noexcept
 {
     headerTemplate.VendorId = RECOVERY_VENDOR_ID;
     headerTemplate.ProductId = RECOVERY_PRODUCT_ID;

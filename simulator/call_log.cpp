@@ -41,24 +41,26 @@ std::uint64_t CounterToMicroseconds(std::int64_t counter)
     return ticks / frequency * 1000000u + ticks % frequency * 1000000u / frequency;
 }
 
-void WaitSince(std::int64_t startCounter, double milliseconds)
+std::int64_t CounterAfter(std::int64_t startCounter, double milliseconds)
 {
     if (!(milliseconds > 0.0)) {
-        return;
+        return startCounter;
     }
-    const std::int64_t frequency = CounterFrequency();
-    const std::int64_t target =
-        startCounter +
-        static_cast<std::int64_t>(milliseconds * static_cast<double>(frequency) / 1000.0);
+    return startCounter + static_cast<std::int64_t>(
+                              milliseconds * static_cast<double>(CounterFrequency()) / 1000.0);
+}
+
+void WaitUntil(std::int64_t targetCounter)
+{
     // Sleep(1) may oversleep by a few milliseconds, so the last stretch
     // spins, yielding the processor.
-    const std::int64_t spinTicks = frequency * 3 / 1000;
+    const std::int64_t spinTicks = CounterFrequency() * 3 / 1000;
     for (;;) {
         const std::int64_t now = CounterNow();
-        if (now >= target) {
+        if (now >= targetCounter) {
             return;
         }
-        Sleep(target - now > spinTicks ? 1 : 0);
+        Sleep(targetCounter - now > spinTicks ? 1 : 0);
     }
 }
 

@@ -14,8 +14,10 @@
 std::int64_t CounterNow();
 std::uint64_t CounterToMicroseconds(std::int64_t counter);
 
-// Returns once `milliseconds` have passed since `startCounter`.
-void WaitSince(std::int64_t startCounter, double milliseconds);
+// The counter value `milliseconds` after `startCounter`, and a wait until
+// the counter reaches a value.
+std::int64_t CounterAfter(std::int64_t startCounter, double milliseconds);
+void WaitUntil(std::int64_t targetCounter);
 
 // An empty path turns logging off.
 void SetLogPath(const std::wstring &path);

@@ -130,13 +130,21 @@ void BeginCall(Call &call, Operation operation)
 FT_STATUS EndCall(Call &call, FT_STATUS status, const std::string &results)
 {
     ReleaseSRWLockExclusive(&stateLock);
-    WaitSince(call.enterCounter, call.latencyMs);
-    const std::int64_t returnCounter = CounterNow();
+    // The line is written while the simulated device is still busy, stamped
+    // with the moment the call is to return: the caller's time between two
+    // calls then holds none of the logging. A call whose latency has run
+    // out returns as soon as its line is written.
+    std::int64_t returnCounter = CounterAfter(call.enterCounter, call.latencyMs);
+    const std::int64_t now = CounterNow();
+    if (returnCounter < now) {
+        returnCounter = now;
+    }
     call.text += " -> ";
     AppendDecimal(call.text, status);
     call.text += results;
     AppendLogLine(CounterToMicroseconds(call.enterCounter), CounterToMicroseconds(returnCounter),
                   call.text);
+    WaitUntil(returnCounter);
     return status;
 }
 

@@ -1,0 +1,116 @@
+// The floor of the start-up benchmark: the least a program doing Quelbrin's
+// job must do before its window is up. It loads the device library the same
+// way, makes the two list calls, registers a class, creates and shows one
+// window, and runs the message loop so that it can be closed.
+//
+// Built with FLOOR_WITH_WINDOW_CONTENTS (the floor_window target) it also
+// gives the window what Quelbrin's has: the class icons, cursor, background
+// and menu from Quelbrin's own resources, and the four controls. The
+// difference between the two floors is what the platform charges for those
+// contents; the program's own work is what it takes beyond the second.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "device_library.h"
+#ifdef FLOOR_WITH_WINDOW_CONTENTS
+#include "resource_ids.h"
+#endif
+
+namespace {
+
+typedef FT_STATUS(WINAPI *CreateDeviceInfoListProc)(DWORD *);
+typedef FT_STATUS(WINAPI *GetDeviceInfoListProc)(FT_DEVICE_LIST_INFO_NODE *, DWORD *);
+
+const wchar_t FLOOR_CLASS_NAME[] = L"QuelbrinBenchFloor";
+
+template <typename Proc>
+Proc FindEntry(HMODULE library, const char *exportName)
+{
+    // As the program does: FARPROC back to the export's own signature.
+    return reinterpret_cast<Proc>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, exportName)));
+}
+
+void ListDevices()
+{
+    HMODULE library = LoadLibraryExW(L"ftd2xx.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    if (library == nullptr) {
+        return;
+    }
+    auto createList =
+        FindEntry<CreateDeviceInfoListProc>(library, FT_CREATE_DEVICE_INFO_LIST_EXPORT);
+    auto getList = FindEntry<GetDeviceInfoListProc>(library, FT_GET_DEVICE_INFO_LIST_EXPORT);
+    DWORD count = 0;
+    if (createList == nullptr || getList == nullptr || createList(&count) != FT_OK || count == 0) {
+        return;
+    }
+    // Kept until the process ends, like the program's list.
+    auto *records = static_cast<FT_DEVICE_LIST_INFO_NODE *>(
+        std::calloc(count, sizeof(FT_DEVICE_LIST_INFO_NODE)));
+    if (records != nullptr) {
+        getList(records, &count);
+    }
+}
+
+LRESULT CALLBACK FloorWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
+{
+    ListDevices();
+
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = FloorWndProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = FLOOR_CLASS_NAME;
+#ifdef FLOOR_WITH_WINDOW_CONTENTS
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_MAIN_LARGE));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+    windowClass.lpszMenuName = MAKEINTRESOURCEW(IDR_MAIN_MENU);
+    windowClass.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(IDI_MAIN_SMALL));
+#endif
+    RegisterClassExW(&windowClass);
+
+    HWND window = CreateWindowExW(0, FLOOR_CLASS_NAME, L"Floor", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  0, 300, 220, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) {
+        return 1;
+    }
+#ifdef FLOOR_WITH_WINDOW_CONTENTS
+    const struct {
+        const wchar_t *className;
+        const wchar_t *text;
+        DWORD style;
+        int x, y, width, height;
+    } controls[] = {
+        {L"static", L"Select the device you would like to recover.", SS_LEFT, 40, 10, 200, 50},
+        {L"button", L"Start Recovery", BS_PUSHBUTTON, 40, 100, 120, 25},
+        {L"COMBOBOX", L"Found Devices", CBS_DROPDOWN, 40, 50, 240, 120},
+        {L"static", L"1.0.20.0504", SS_LEFT, 40, 130, 100, 50},
+    };
+    for (const auto &control : controls) {
+        CreateWindowExW(0, control.className, control.text, WS_CHILD | WS_VISIBLE | control.style,
+                        control.x, control.y, control.width, control.height, window, nullptr,
+                        nullptr, nullptr);
+    }
+#endif
+    ShowWindow(window, showCommand);
+
+    MSG message = {};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
