@@ -4,7 +4,9 @@
 
 namespace {
 
-const UINT ANSWER_PATIENCE_MS = 10000;
+// In a new Wine prefix, the first uses of the desktop and the clipboard can
+// hold the program's thread for some ten seconds.
+const UINT ANSWER_PATIENCE_MS = 30000;
 // The first start in a new Wine prefix sets up the desktop and its fonts.
 const DWORD START_PATIENCE_MS = 60000;
 
