@@ -11,7 +11,7 @@
 
 #include "program_run.h"
 #include "program_under_test.h"
-#include "window_inspection.h"
+#include "window_reading.h"
 
 // Identifiers the program's window and menu use.
 const int START_RECOVERY_ID = 20;

@@ -1,4 +1,4 @@
-#include "window_inspection.h"
+#include "window_reading.h"
 
 #include <cwchar>
 
