@@ -2,6 +2,8 @@
 
 #include "diagnostics_dump.h"
 #include "probe_harness.h"
+#include "test_files.h"
+#include "case_name.h"
 #include "scenario.h"
 
 namespace {
@@ -19,12 +21,7 @@ std::vector<unsigned> DumpTestWords()
 
 void LeaveAnOldFile(const std::wstring &folder)
 {
-    HANDLE file = CreateFileW((folder + L"\\kvt_diagnostics_data.dat").c_str(), GENERIC_WRITE,
-                              0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const std::string old(600, 'o');
-    DWORD written = 0;
-    WriteFile(file, old.data(), static_cast<DWORD>(old.size()), &written, nullptr);
-    CloseHandle(file);
+    EXPECT_TRUE(WriteWholeFile(folder + L"\\kvt_diagnostics_data.dat", std::string(600, 'o')));
 }
 
 struct ReadCase {
@@ -48,8 +45,8 @@ TEST_P(DumpReads, SaveTheWordsBeforeTheFirstFailure)
     const ProbeResult result = RunProbe(Card("Varnhelm USB 3 Axis Card KVT", more),
                                         {L"recover", PressWith(CARD)}, options);
 
-    EXPECT_EQ(ReadFileBytes(DiagnosticsFilePath(result)), FileBytes(words, c.wordsSaved));
-    const std::vector<std::string> reads = CallsNamed(result, "FT_ReadEE");
+    EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)), FileBytes(words, c.wordsSaved));
+    const std::vector<std::string> reads = CallsNamed(result.calls, "FT_ReadEE");
     const std::size_t readsMade = c.failOffset >= 0 ? c.wordsSaved + 1 : 129;
     ASSERT_EQ(reads.size(), readsMade);
     for (std::size_t k = 0; k < reads.size(); ++k) {
@@ -57,8 +54,8 @@ TEST_P(DumpReads, SaveTheWordsBeforeTheFirstFailure)
             << reads[k];
     }
     const bool complete = c.failOffset < 0;
-    EXPECT_EQ(CallsNamed(result, "FT_EEPROM_Program").size(), complete ? 1u : 0u);
-    EXPECT_EQ(CallsNamed(result, "MessageBox").size(), complete ? 1u : 0u);
+    EXPECT_EQ(CallsNamed(result.calls, "FT_EEPROM_Program").size(), complete ? 1u : 0u);
+    EXPECT_EQ(CallsNamed(result.calls, "MessageBox").size(), complete ? 1u : 0u);
     EXPECT_EQ(result.finalState, FinalState(1, complete ? 0 : 4));
 }
 
@@ -103,9 +100,9 @@ TEST_P(DumpFileFailure, LeavesTheCardUnprogrammed)
         CloseHandle(heldFile);
         heldFile = INVALID_HANDLE_VALUE;
     }
-    EXPECT_EQ(CallsNamed(result, "FT_OpenEx").size(), 1u);
-    EXPECT_TRUE(CallsNamed(result, "FT_EEPROM_Program").empty());
-    EXPECT_TRUE(CallsNamed(result, "MessageBox").empty());
+    EXPECT_EQ(CallsNamed(result.calls, "FT_OpenEx").size(), 1u);
+    EXPECT_TRUE(CallsNamed(result.calls, "FT_EEPROM_Program").empty());
+    EXPECT_TRUE(CallsNamed(result.calls, "MessageBox").empty());
     EXPECT_EQ(result.finalState, FinalState(1, DIAGNOSTICS_FILE_FAILED));
 }
 
@@ -123,8 +120,8 @@ TEST(Dump, SecondCardOfOnePressReplacesTheFile)
     const ProbeResult result = RunProbe(
         Card("Twin", EepromLine(first)) + Card("Twin", EepromLine(second)),
         {L"recover", PressWith(L"Twin")});
-    EXPECT_EQ(CallsNamed(result, "MessageBox").size(), 2u);
-    EXPECT_EQ(ReadFileBytes(DiagnosticsFilePath(result)), FileBytes(second, 129));
+    EXPECT_EQ(CallsNamed(result.calls, "MessageBox").size(), 2u);
+    EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)), FileBytes(second, 129));
 }
 
 TEST(Dump, ShorterSecondDumpLeavesNothingOfTheFirst)
@@ -135,7 +132,7 @@ TEST(Dump, ShorterSecondDumpLeavesNothingOfTheFirst)
         Card("Twin", EepromLine(first)) +
             Card("Twin", EepromLine(second) + "read_fail_offset = 3\n"),
         {L"recover", PressWith(L"Twin")});
-    EXPECT_EQ(ReadFileBytes(DiagnosticsFilePath(result)), FileBytes(second, 3));
+    EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)), FileBytes(second, 3));
 }
 
 struct SHARING_SEEN {
@@ -173,7 +170,7 @@ TEST(Dump, OthersMayOpenTheFileWhileTheDumpWritesIt)
                                         {L"recover", PressWith(L"Card")}, options);
     ASSERT_LT(sharingSeen.readsBefore, 129u) << "the dump was over before the file was opened";
     EXPECT_TRUE(sharingSeen.fileOpened);
-    EXPECT_EQ(ReadFileBytes(DiagnosticsFilePath(result)).size(), 258u);
+    EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)).size(), 258u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "probe_harness.h"
+#include "case_name.h"
 #include "scenario.h"
 
 namespace {
@@ -21,8 +22,8 @@ TEST_P(Listing, IsPrintedExactly)
     const ProbeResult result = RunProbe(c.scenario, {L"enumerate"});
     EXPECT_EQ(result.standardOutput, c.listing);
     EXPECT_EQ(result.finalState, c.finalState);
-    EXPECT_EQ(CallsNamed(result, "FT_GetDeviceInfoList").size(), c.listCalled ? 1u : 0u);
-    EXPECT_EQ(CallsNamed(result, "FT_CreateDeviceInfoList").size(), 1u);
+    EXPECT_EQ(CallsNamed(result.calls, "FT_GetDeviceInfoList").size(), c.listCalled ? 1u : 0u);
+    EXPECT_EQ(CallsNamed(result.calls, "FT_CreateDeviceInfoList").size(), 1u);
 }
 
 const std::string THREE_CARDS =

@@ -2,6 +2,7 @@
 
 #include "device_library.h"
 #include "probe_harness.h"
+#include "case_name.h"
 #include "scenario.h"
 
 namespace {
@@ -47,9 +48,9 @@ TEST(Loader, MissingExportFailsOnlyThatOperation)
         RunProbe(Card("Varnhelm USB 3 Axis Card KVT"),
                  {L"recover", PressWith(L"Varnhelm USB 3 Axis Card KVT")}, options);
     EXPECT_EQ(result.standardOutput.rfind("Number of devices is 1\r\n", 0), 0u);
-    EXPECT_EQ(CallsNamed(result, "FT_OpenEx").size(), 1u);
-    EXPECT_TRUE(CallsNamed(result, "FT_EEPROM_Program").empty());
-    EXPECT_TRUE(CallsNamed(result, "MessageBox").empty());
+    EXPECT_EQ(CallsNamed(result.calls, "FT_OpenEx").size(), 1u);
+    EXPECT_TRUE(CallsNamed(result.calls, "FT_EEPROM_Program").empty());
+    EXPECT_TRUE(CallsNamed(result.calls, "MessageBox").empty());
     EXPECT_EQ(result.finalState, FinalState(1, LIBRARY_UNAVAILABLE));
 }
 

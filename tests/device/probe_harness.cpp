@@ -2,58 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+#include "call_log_reading.h"
+#include "test_files.h"
 
 namespace {
 
 const DWORD PROBE_TIMEOUT_MS = 120000;
-
-// Wine maps the Unix root to drive Z:.
-std::wstring WindowsPath(const char *unixPath)
-{
-    std::wstring path = L"Z:";
-    for (const char *c = unixPath; *c != '\0'; ++c) {
-        path += *c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*c));
-    }
-    return path;
-}
 
 std::wstring Widen(const std::string &text)
 {
     return std::wstring(text.begin(), text.end());
 }
 
-void RemoveTree(const std::wstring &folder)
-{
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..") {
-                continue;
-            }
-            const std::wstring path = folder + L"\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 std::wstring FreshFolder(const std::wstring &name)
 {
-    const std::wstring root = WindowsPath(TEST_WORK_ROOT);
+    const std::wstring root = WindowsPathOf(TEST_WORK_ROOT);
     CreateDirectoryW(root.c_str(), nullptr);
     const std::wstring folder = root + L"\\" + name;
-    RemoveTree(folder);
+    RemoveFolder(folder);
     if (!CreateDirectoryW(folder.c_str(), nullptr)) {
         ADD_FAILURE() << "cannot create the test folder";
     }
@@ -72,30 +38,12 @@ std::wstring CurrentTestName()
     return Widen(name);
 }
 
-void WriteFileBytes(const std::wstring &path, const std::string &bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
 void Copy(const char *from, const std::wstring &to)
 {
-    if (!CopyFileW(WindowsPath(from).c_str(), to.c_str(), FALSE)) {
+    if (!CopyFileW(WindowsPathOf(from).c_str(), to.c_str(), FALSE)) {
         ADD_FAILURE() << "cannot copy " << from;
     }
 }
-
-HANDLE InheritableOutput(const std::wstring &path)
-{
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 
 }  // namespace
 
@@ -112,37 +60,7 @@ std::wstring PressWith(const std::wstring &selectionText)
 
 std::vector<std::string> ReadCallLog(const std::wstring &path)
 {
-    std::vector<std::string> calls;
-    std::istringstream log(ReadFileBytes(path));
-    std::string line;
-    while (std::getline(log, line)) {
-        // "<enter_us> <return_us> <call>"
-        const std::size_t first = line.find(' ');
-        const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-        if (second == std::string::npos) {
-            ADD_FAILURE() << "malformed call log line: " << line;
-            continue;
-        }
-        calls.push_back(line.substr(second + 1));
-    }
-    return calls;
-}
-
-std::string ReadFileBytes(const std::wstring &path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::string();
-    }
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        bytes.append(buffer, got);
-    }
-    CloseHandle(file);
-    return bytes;
+    return CallsOfLog(ReadWholeFile(path));
 }
 
 bool FileExists(const std::wstring &path)
@@ -153,17 +71,6 @@ bool FileExists(const std::wstring &path)
 std::wstring DiagnosticsFilePath(const ProbeResult &result)
 {
     return result.workingFolder + L"\\kvt_diagnostics_data.dat";
-}
-
-std::vector<std::string> CallsNamed(const ProbeResult &result, const std::string &name)
-{
-    std::vector<std::string> matching;
-    for (const std::string &call : result.calls) {
-        if (call.compare(0, name.size() + 1, name + " ") == 0) {
-            matching.push_back(call);
-        }
-    }
-    return matching;
 }
 
 ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring> &arguments,
@@ -207,7 +114,7 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
     if (scenario.empty()) {
         SetEnvironmentVariableW(L"FTSIM_SCENARIO", nullptr);
     } else {
-        WriteFileBytes(scenarioPath, scenario);
+        EXPECT_TRUE(WriteWholeFile(scenarioPath, scenario));
         SetEnvironmentVariableW(L"FTSIM_SCENARIO", scenarioPath.c_str());
     }
     SetEnvironmentVariableW(L"FTSIM_LOG", logPath.c_str());
@@ -222,8 +129,8 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
 
     const std::wstring outPath = folder + L"\\stdout.txt";
     const std::wstring errPath = folder + L"\\stderr.txt";
-    HANDLE out = InheritableOutput(outPath);
-    HANDLE err = InheritableOutput(errPath);
+    HANDLE out = InheritableOutputFile(outPath);
+    HANDLE err = InheritableOutputFile(errPath);
     std::wstring commandLine = L"device_probe.exe";
     for (const std::wstring &argument : arguments) {
         commandLine += L" " + argument;
@@ -257,8 +164,8 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
     CloseHandle(process.hProcess);
     EXPECT_EQ(exitCode, 0u) << "the probe failed";
 
-    result.standardOutput = ReadFileBytes(outPath);
-    result.finalState = ReadFileBytes(errPath);
+    result.standardOutput = ReadWholeFile(outPath);
+    result.finalState = ReadWholeFile(errPath);
     result.calls = ReadCallLog(logPath);
     return result;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "call_log_reading.h"
+
 enum class SimulatorPlacement {
     BesideProgram,         // the normal installation
     None,                  // no device library at all
@@ -37,10 +39,6 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
 // The probe's argument for one press of the button with this text.
 std::wstring PressWith(const std::wstring &selectionText);
 
-std::string ReadFileBytes(const std::wstring &path);
 std::vector<std::string> ReadCallLog(const std::wstring &path);
 std::wstring DiagnosticsFilePath(const ProbeResult &result);
 bool FileExists(const std::wstring &path);
-
-// The log lines that start with the given call name.
-std::vector<std::string> CallsNamed(const ProbeResult &result, const std::string &name);

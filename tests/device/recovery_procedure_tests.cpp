@@ -5,6 +5,7 @@
 
 #include "build_settings.h"
 #include "probe_harness.h"
+#include "case_name.h"
 #include "scenario.h"
 
 namespace {
@@ -19,19 +20,6 @@ std::string StatusOf(const std::string &call)
     return call.substr(start, call.find(' ', start) - start);
 }
 
-std::string FieldOf(const std::string &call, const std::string &key)
-{
-    const std::size_t start = call.find(" " + key + "=");
-    if (start == std::string::npos) {
-        return "?";
-    }
-    const std::size_t valueStart = start + key.size() + 2;
-    if (call[valueStart] == '"') {
-        return call.substr(valueStart, call.find('"', valueStart + 1) - valueStart + 1);
-    }
-    return call.substr(valueStart, call.find(' ', valueStart) - valueStart);
-}
-
 // The press as a short list of steps: "open "X" -> 0", "read 0..128 -> 0",
 // "program -> 0", "box".
 std::vector<std::string> Steps(const ProbeResult &result)
@@ -40,12 +28,12 @@ std::vector<std::string> Steps(const ProbeResult &result)
     std::string readRun;
     std::string firstOffset;
     for (const std::string &call : result.calls) {
-        const std::string name = call.substr(0, call.find(' '));
+        const std::string name = CallName(call);
         if (name == "FT_ReadEE") {
             if (readRun.empty()) {
-                firstOffset = FieldOf(call, "offset");
+                firstOffset = CallField(call, "offset");
             }
-            readRun = "read " + firstOffset + ".." + FieldOf(call, "offset") + " -> " +
+            readRun = "read " + firstOffset + ".." + CallField(call, "offset") + " -> " +
                       StatusOf(call);
             continue;
         }
@@ -54,7 +42,7 @@ std::vector<std::string> Steps(const ProbeResult &result)
             readRun.clear();
         }
         if (name == "FT_OpenEx") {
-            steps.push_back("open " + FieldOf(call, "arg") + " -> " + StatusOf(call));
+            steps.push_back("open " + CallField(call, "arg") + " -> " + StatusOf(call));
         } else if (name == "FT_EEPROM_Program") {
             steps.push_back("program -> " + StatusOf(call));
         } else if (name == "MessageBox") {
@@ -175,7 +163,7 @@ TEST(RecoveryProcedure, SuccessBoxTellsTheUserWhereToSendTheFile)
         std::wstring(L"Recovered!\n A diagnostics file was generated for use by the "
                      L"manufacturer. \nPlease send that file to ") +
         SUPPORT_EMAIL_ADDRESS;
-    EXPECT_EQ(CallsNamed(result, "MessageBox"),
+    EXPECT_EQ(CallsNamed(result.calls, "MessageBox"),
               std::vector<std::string>{"MessageBox owner=main caption=\"Status\" text=\"" +
                                        Escaped(text) + "\""});
 }
@@ -189,7 +177,7 @@ TEST(RecoveryProcedure, EveryProgrammingCallGetsTheSameFactoryImage)
     const ProbeResult result =
         RunProbe(Card("Old name") + Card("Old name") + Card("Old name"),
                  {L"recover", PressWith(L"Old name")});
-    const std::vector<std::string> programs = CallsNamed(result, "FT_EEPROM_Program");
+    const std::vector<std::string> programs = CallsNamed(result.calls, "FT_EEPROM_Program");
     ASSERT_EQ(programs.size(), 3u);
     for (const std::string &call : programs) {
         EXPECT_EQ(call.substr(call.find(" size=") + 1), expected);

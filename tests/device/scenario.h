@@ -52,13 +52,3 @@ inline std::string FileBytes(const std::vector<unsigned> &words, std::size_t cou
     return bytes;
 }
 
-#include <gtest/gtest.h>
-
-// Names each case of a table after its own `name`.
-struct CaseName {
-    template <typename Case>
-    std::string operator()(const testing::TestParamInfo<Case> &param) const
-    {
-        return param.param.name;
-    }
-};

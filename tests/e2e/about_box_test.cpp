@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, AboutBoxOpeningTest,
                              WayCase<Opening>{"AltSlash", Opening::AltSlash},
                              WayCase<Opening>{"AltQuestionMark", Opening::AltQuestionMark},
                              WayCase<Opening>{"AltHThenA", Opening::AltHThenA}),
-                         CaseNamed());
+                         CaseName());
 
 class AboutBoxClosingTest : public AboutBoxTest,
                             public ::testing::WithParamInterface<WayCase<Closing>> {};
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, AboutBoxClosingTest,
                                            WayCase<Closing>{"EscapeKey", Closing::EscapeKey},
                                            WayCase<Closing>{"CloseCommand", Closing::CloseCommand},
                                            WayCase<Closing>{"AltF4", Closing::AltF4}),
-                         CaseNamed());
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 // With the keyboard focus on a control, the accelerator's command goes to

@@ -87,4 +87,4 @@ INSTANTIATE_TEST_SUITE_P(
                       LeavingCase{"CloseMessage", Leaving::CloseMessage},
                       LeavingCase{"SystemMenuClose", Leaving::SystemMenuClose},
                       LeavingCase{"AltF4", Leaving::AltF4}),
-    CaseNamed());
+    CaseName());

@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                         WidenedDescription(SIXTY_THREE)},
                        2, WidenedDescription(SIXTY_THREE)},
         DeviceListCase{"ListCreationFails", FailingListCreation(), {}, CB_ERR, L""}),
-    CaseNamed());
+    CaseName());
 
 // ---------------------------------------------------------------------------
 // How the program is started.
@@ -330,4 +330,4 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShowCommandCase{"NoneGiven", false, SW_SHOWNORMAL, false, false},
                       ShowCommandCase{"Minimised", true, SW_SHOWMINIMIZED, true, false},
                       ShowCommandCase{"Maximised", true, SW_SHOWMAXIMIZED, false, true}),
-    CaseNamed());
+    CaseName());

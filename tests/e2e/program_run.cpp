@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "program_under_test.h"
+#include "test_files.h"
 
 namespace {
 
@@ -45,29 +46,6 @@ std::wstring NewWorkingFolder()
         }
     }
     return std::wstring();
-}
-
-bool WriteWholeFile(const std::wstring &path, const std::string &bytes)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
-HANDLE InheritableOutputFile(const std::wstring &path)
-{
-    SECURITY_ATTRIBUTES attributes{};
-    attributes.nLength = sizeof attributes;
-    attributes.bInheritHandle = TRUE;
-    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       &attributes, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 bool StartsWithIgnoringCase(const wchar_t *text, const wchar_t *prefix)
@@ -160,31 +138,7 @@ HANDLE JobEndingWithTheDriver()
     return job;
 }
 
-void RemoveFolder(const std::wstring &folder)
-{
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(Joined(folder, L"*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                DeleteFileW(Joined(folder, found.cFileName).c_str());
-            }
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 }  // namespace
-
-std::wstring WindowsPathOf(const char *unixPath)
-{
-    std::wstring path = L"Z:";
-    for (const char *character = unixPath; *character != '\0'; ++character) {
-        path += *character == '/' ? L'\\' : static_cast<wchar_t>(*character);
-    }
-    return path;
-}
 
 std::string Narrow(const std::wstring &text)
 {
@@ -319,21 +273,7 @@ bool ProgramRun::WaitForExit(DWORD *exitCode)
 
 std::string ProgramRun::ReadFile(const std::wstring &name) const
 {
-    const HANDLE file =
-        CreateFileW(Joined(folder, name).c_str(), GENERIC_READ,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::string();
-    }
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        bytes.append(buffer, got);
-    }
-    CloseHandle(file);
-    return bytes;
+    return ReadWholeFile(Joined(folder, name));
 }
 
 std::string ProgramRun::StandardOutput() const

@@ -66,8 +66,5 @@ private:
     bool keepFolder = false;
 };
 
-// A path of the build tree as Wine sees it: /a/b becomes Z:\a\b.
-std::wstring WindowsPathOf(const char *unixPath);
-
 // A printable form of a text for failure messages.
 std::string Narrow(const std::wstring &text);

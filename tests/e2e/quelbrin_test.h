@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "case_name.h"
 #include "program_run.h"
 #include "program_under_test.h"
 #include "window_reading.h"
@@ -80,15 +81,6 @@ protected:
 
     std::unique_ptr<ProgramRun> run;
     HWND mainWindow = nullptr;
-};
-
-// Names a parameterised test after its case's `name`.
-struct CaseNamed {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case> &param) const
-    {
-        return param.param.name;
-    }
 };
 
 // Fails the current test with a message unless `condition` becomes true.

@@ -102,23 +102,23 @@ void ExpectEditText(HWND combo, const PressCase &pressCase)
 // opened.
 void ExpectRecoveriesInCallLog(const std::string &log, const std::string &description, int times)
 {
-    const std::vector<LibraryCall> calls = ParseCallLog(log);
+    const std::vector<std::string> calls = CallsOfLog(log);
     int opened = 0;
     int programmed = 0;
     int readsSinceOpen = 0;
     bool open = false;
-    for (const LibraryCall &call : calls) {
-        if (call.name == "FT_OpenEx") {
-            EXPECT_EQ(CallField(call, "arg"), QuotedAsLogged(description)) << call.text;
-            EXPECT_FALSE(open) << "opened again before the card was programmed: " << call.text;
+    for (const std::string &call : calls) {
+        if (CallName(call) == "FT_OpenEx") {
+            EXPECT_EQ(CallField(call, "arg"), QuotedAsLogged(description)) << call;
+            EXPECT_FALSE(open) << "opened again before the card was programmed: " << call;
             open = true;
             readsSinceOpen = 0;
             ++opened;
-        } else if (call.name == "FT_ReadEE") {
-            EXPECT_TRUE(open) << "read without an open card: " << call.text;
+        } else if (CallName(call) == "FT_ReadEE") {
+            EXPECT_TRUE(open) << "read without an open card: " << call;
             ++readsSinceOpen;
-        } else if (call.name == "FT_EEPROM_Program") {
-            EXPECT_TRUE(open) << "programmed without an open card: " << call.text;
+        } else if (CallName(call) == "FT_EEPROM_Program") {
+            EXPECT_TRUE(open) << "programmed without an open card: " << call;
             EXPECT_EQ(readsSinceOpen, 129) << "words read before programming";
             open = false;
             ++programmed;
@@ -130,15 +130,35 @@ void ExpectRecoveriesInCallLog(const std::string &log, const std::string &descri
 
 }  // namespace
 
-class RecoveryTest : public QuelbrinTest, public ::testing::WithParamInterface<PressCase> {};
+// A press of "Start Recovery" over the case's cards, with its text chosen.
+class PressTest : public QuelbrinTest, public ::testing::WithParamInterface<PressCase> {
+protected:
+    void StartAndChoose()
+    {
+        const PressCase &pressCase = GetParam();
+        ASSERT_NO_FATAL_FAILURE(StartWith(LibraryOf(pressCase.descriptions)));
+        const HWND combo = Control(DEVICE_COMBO_ID);
+        ASSERT_NO_FATAL_FAILURE(Select(combo, pressCase));
+        ASSERT_NO_FATAL_FAILURE(ExpectEditText(combo, pressCase));
+    }
+
+    // Nothing more follows: by the time the About box opens, a further
+    // success box would be showing.
+    void ExpectNoFurtherBox(const char *failure)
+    {
+        const HWND about = OpenAboutBoxAsMarker();
+        ASSERT_NE(about, nullptr) << "the program no longer takes commands";
+        EXPECT_TRUE(DialogsCaptioned(run->ProcessId(), STATUS_CAPTION).empty()) << failure;
+        CloseAboutBox(about);
+    }
+};
+
+class RecoveryTest : public PressTest {};
 
 TEST_P(RecoveryTest, RecoversEveryMatchingCardWithABoxEach)
 {
     const PressCase &pressCase = GetParam();
-    ASSERT_NO_FATAL_FAILURE(StartWith(LibraryOf(pressCase.descriptions)));
-    const HWND combo = Control(DEVICE_COMBO_ID);
-    ASSERT_NO_FATAL_FAILURE(Select(combo, pressCase));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditText(combo, pressCase));
+    ASSERT_NO_FATAL_FAILURE(StartAndChoose());
     EXPECT_FALSE(run->FileExists(DIAGNOSTICS_FILE));
 
     ASSERT_NO_FATAL_FAILURE(PressStartRecovery());
@@ -153,13 +173,7 @@ TEST_P(RecoveryTest, RecoversEveryMatchingCardWithABoxEach)
         previous = status;
     }
 
-    // Nothing more follows: by the time the About box opens, a further
-    // success box would be showing.
-    const HWND about = OpenAboutBoxAsMarker();
-    ASSERT_NE(about, nullptr) << "the program no longer takes commands";
-    EXPECT_TRUE(DialogsCaptioned(run->ProcessId(), STATUS_CAPTION).empty())
-        << "a success box too many";
-    CloseAboutBox(about);
+    ASSERT_NO_FATAL_FAILURE(ExpectNoFurtherBox("a success box too many"));
     EXPECT_TRUE(IsWindowEnabled(mainWindow));
 
     EXPECT_EQ(run->FileSize(DIAGNOSTICS_FILE), DIAGNOSTICS_FILE_SIZE);
@@ -194,31 +208,21 @@ INSTANTIATE_TEST_SUITE_P(
                   0, "", "", 1},
         PressCase{"FortySixCharacters", {"Card A", FORTY_SIX}, Selection::ChooseEntry, 1, "",
                   FORTY_SIX, 1}),
-    CaseNamed());
+    CaseName());
 
 // ---------------------------------------------------------------------------
 
-class PressWithoutMatchTest : public QuelbrinTest,
-                              public ::testing::WithParamInterface<PressCase> {};
+class PressWithoutMatchTest : public PressTest {};
 
 TEST_P(PressWithoutMatchTest, ShowsNothingAndTouchesNoCard)
 {
-    const PressCase &pressCase = GetParam();
-    ASSERT_NO_FATAL_FAILURE(StartWith(LibraryOf(pressCase.descriptions)));
-    const HWND combo = Control(DEVICE_COMBO_ID);
-    ASSERT_NO_FATAL_FAILURE(Select(combo, pressCase));
-    ASSERT_NO_FATAL_FAILURE(ExpectEditText(combo, pressCase));
-
+    ASSERT_NO_FATAL_FAILURE(StartAndChoose());
     ASSERT_NO_FATAL_FAILURE(PressStartRecovery());
-    const HWND about = OpenAboutBoxAsMarker();
-    ASSERT_NE(about, nullptr) << "the program no longer takes commands";
-    EXPECT_TRUE(DialogsCaptioned(run->ProcessId(), STATUS_CAPTION).empty())
-        << "a success box appeared";
-    CloseAboutBox(about);
+    ASSERT_NO_FATAL_FAILURE(ExpectNoFurtherBox("a success box appeared"));
 
     EXPECT_FALSE(run->FileExists(DIAGNOSTICS_FILE));
     Leave();
-    const std::vector<LibraryCall> calls = ParseCallLog(run->CallLog());
+    const std::vector<std::string> calls = CallsOfLog(run->CallLog());
     EXPECT_TRUE(CallsNamed(calls, "FT_OpenEx").empty()) << "a card was opened";
     EXPECT_TRUE(CallsNamed(calls, "FT_EEPROM_Program").empty()) << "a card was programmed";
 }
@@ -245,4 +249,4 @@ INSTANTIATE_TEST_SUITE_P(
                   "", 0},
         PressCase{"FortySevenCharactersChosen", {"Card A", FORTY_SEVEN}, Selection::ChooseEntry, 1,
                   "", "", 0}),
-    CaseNamed());
+    CaseName());

@@ -1,7 +1,6 @@
 #include "simulated_cards.h"
 
 #include <cstdio>
-#include <sstream>
 
 namespace {
 
@@ -93,63 +92,6 @@ std::wstring WidenedDescription(const std::string &description)
         wide += static_cast<wchar_t>(static_cast<unsigned char>(character));
     }
     return wide;
-}
-
-std::vector<LibraryCall> ParseCallLog(const std::string &logText)
-{
-    std::vector<LibraryCall> calls;
-    std::istringstream lines(logText);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        // <enter time> <return time> <call text>
-        const std::size_t firstBlank = line.find(' ');
-        if (firstBlank == std::string::npos) {
-            continue;
-        }
-        const std::size_t secondBlank = line.find(' ', firstBlank + 1);
-        if (secondBlank == std::string::npos) {
-            continue;
-        }
-        LibraryCall call;
-        call.text = line.substr(secondBlank + 1);
-        call.name = call.text.substr(0, call.text.find(' '));
-        calls.push_back(call);
-    }
-    return calls;
-}
-
-std::vector<LibraryCall> CallsNamed(const std::vector<LibraryCall> &calls, const std::string &name)
-{
-    std::vector<LibraryCall> named;
-    for (const LibraryCall &call : calls) {
-        if (call.name == name) {
-            named.push_back(call);
-        }
-    }
-    return named;
-}
-
-std::string CallField(const LibraryCall &call, const std::string &key)
-{
-    const std::string marker = " " + key + "=";
-    const std::size_t start = call.text.find(marker);
-    if (start == std::string::npos) {
-        return "<no " + key + ">";
-    }
-    const std::size_t valueStart = start + marker.size();
-    if (valueStart < call.text.size() && call.text[valueStart] == '"') {
-        std::size_t position = valueStart + 1;
-        while (position < call.text.size() && call.text[position] != '"') {
-            position += call.text[position] == '\\' ? 2 : 1;
-        }
-        return call.text.substr(valueStart, position + 1 - valueStart);
-    }
-    const std::size_t valueEnd = call.text.find(' ', valueStart);
-    return call.text.substr(valueStart, valueEnd == std::string::npos ? std::string::npos
-                                                                      : valueEnd - valueStart);
 }
 
 std::string QuotedAsLogged(const std::string &text)

@@ -1,12 +1,14 @@
 // The cards a test puts into the simulated device library, the scenario file
-// that describes them to the simulator, what the program should print about
-// them, and the simulator's log of the calls the program made.
+// that describes them to the simulator, and what the program should print
+// about them; call_log_reading.h reads the calls the program made.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+#include "call_log_reading.h"
 
 struct SimulatedCard {
     DWORD flags;
@@ -39,22 +41,6 @@ std::string ExpectedListing(const SimulatedLibrary &library);
 // The combo box entry the program should show for an 8-bit description:
 // every byte becomes the UTF-16 unit of the same value.
 std::wstring WidenedDescription(const std::string &description);
-
-// One line of the simulator's call log, without its two time stamps, e.g.
-// `FT_OpenEx arg="Varnhelm USB 3 Axis Card KVT" flags=2 -> 0 handle=0x100`.
-struct LibraryCall {
-    std::string name;  // the first word, e.g. "FT_OpenEx"
-    std::string text;  // the whole call text
-};
-
-std::vector<LibraryCall> ParseCallLog(const std::string &logText);
-
-// The calls named `name`, in log order.
-std::vector<LibraryCall> CallsNamed(const std::vector<LibraryCall> &calls, const std::string &name);
-
-// The value of `key=` in a call text: a quoted value is returned with its
-// quotes, e.g. "\"AB\"" for arg="AB"; an unquoted one up to the next blank.
-std::string CallField(const LibraryCall &call, const std::string &key);
 
 // The quoted form the simulator logs for an 8-bit string argument.
 std::string QuotedAsLogged(const std::string &text);
