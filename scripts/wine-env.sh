@@ -32,9 +32,23 @@ start_wine_session() {
     fi
     trap stop_wine_session EXIT
     mkdir -p "$WINEPREFIX"
-    # One server for the whole session, so no Wine process waits for a new
-    # one to start. Wine's own background processes start here, with no
-    # output to hold open: started by a test, they would keep its pipe.
+    new_prefix=false
+    [ -f "$WINEPREFIX/system.reg" ] || new_prefix=true
+    start_wine_server
+    if $new_prefix; then
+        # In the session whose server made the prefix, Wine 10 leaves the
+        # RpcSs service stopped, and every virtual desktop then waits about
+        # 10 s for it. A new server starts it as usual.
+        wineserver -k
+        wineserver -w
+        start_wine_server
+    fi
+}
+
+# One server for the whole session, so no Wine process waits for a new one
+# to start. Wine's own background processes start here, with no output to
+# hold open: started by a test, they would keep its pipe.
+start_wine_server() {
     wineserver -p
     wineboot --init </dev/null >/dev/null 2>&1
 }
