@@ -79,10 +79,11 @@ void AddDeviceEntries(HWND combo)
 }
 
 // The edit field's text: the chosen entry or what the user typed, cut to
-// the capacity.
+// the capacity. Empty when the combo box is missing: the read is not
+// documented to write a terminator then.
 void StartRecovery(HWND window)
 {
-    wchar_t selection[SELECTION_TEXT_CAPACITY];
+    wchar_t selection[SELECTION_TEXT_CAPACITY] = L"";
     GetDlgItemTextW(window, IDC_DEVICE_COMBO, selection, _countof(selection));
     RecoverDevicesByDescription(selection, window);
 }
