@@ -45,6 +45,31 @@ void Copy(const char *from, const std::wstring &to)
     }
 }
 
+// The prefix's system folder, which every test process shares.
+std::wstring SystemFolder()
+{
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, _countof(folder));
+    return length > 0 && length < _countof(folder) ? std::wstring(folder, length) : std::wstring();
+}
+
+bool PlacesInSystemFolder(SimulatorPlacement placement)
+{
+    return placement == SimulatorPlacement::SystemFolderOnly ||
+           placement == SimulatorPlacement::BesideProgramAndSystemFolder;
+}
+
+// A copy in the shared system folder goes when its run ends, however it ends.
+struct SystemFolderCopy {
+    std::wstring path;
+    ~SystemFolderCopy()
+    {
+        if (!path.empty() && !DeleteFileW(path.c_str())) {
+            ADD_FAILURE() << "cannot remove the library from the system folder";
+        }
+    }
+};
+
 }  // namespace
 
 std::wstring PressWith(const std::wstring &selectionText)
@@ -90,20 +115,39 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
     CreateDirectoryW(programFolder.c_str(), nullptr);
     const std::wstring probe = programFolder + L"\\device_probe.exe";
     Copy(PROBE_EXE, probe);
+    if (PlacesInSystemFolder(options.placement) && !options.loadByFullPath) {
+        ADD_FAILURE() << "a library in the system folder needs a name of its own";
+        return result;
+    }
+    const std::wstring libraryName =
+        options.loadByFullPath
+            ? L"ftd2xx_probe_" + std::to_wstring(GetCurrentProcessId()) + L".dll"
+            : L"ftd2xx.dll";
+    SystemFolderCopy systemCopy;
+    if (PlacesInSystemFolder(options.placement)) {
+        systemCopy.path = SystemFolder() + L"\\" + libraryName;
+    }
     std::wstring path;
     switch (options.placement) {
     case SimulatorPlacement::BesideProgram:
-        Copy(SIMULATOR_DLL, programFolder + L"\\ftd2xx.dll");
+        Copy(SIMULATOR_DLL, programFolder + L"\\" + libraryName);
         break;
     case SimulatorPlacement::WithoutReadExport:
-        Copy(SIMULATOR_NO_READEE_DLL, programFolder + L"\\ftd2xx.dll");
+        Copy(SIMULATOR_NO_READEE_DLL, programFolder + L"\\" + libraryName);
         break;
     case SimulatorPlacement::WorkingDirectoryOnly:
-        Copy(SIMULATOR_DLL, work + L"\\ftd2xx.dll");
+        Copy(SIMULATOR_DLL, work + L"\\" + libraryName);
         break;
     case SimulatorPlacement::OnPathOnly:
-        Copy(SIMULATOR_DLL, elsewhere + L"\\ftd2xx.dll");
+        Copy(SIMULATOR_DLL, elsewhere + L"\\" + libraryName);
         path = elsewhere;
+        break;
+    case SimulatorPlacement::SystemFolderOnly:
+        Copy(SIMULATOR_DLL, systemCopy.path);
+        break;
+    case SimulatorPlacement::BesideProgramAndSystemFolder:
+        Copy(SIMULATOR_DLL, programFolder + L"\\" + libraryName);
+        Copy(SIMULATOR_NO_READEE_DLL, systemCopy.path);
         break;
     case SimulatorPlacement::None:
         break;
@@ -132,6 +176,9 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
     HANDLE out = InheritableOutputFile(outPath);
     HANDLE err = InheritableOutputFile(errPath);
     std::wstring commandLine = L"device_probe.exe";
+    if (options.loadByFullPath) {
+        commandLine += L" by-full-path " + libraryName;
+    }
     for (const std::wstring &argument : arguments) {
         commandLine += L" " + argument;
     }
@@ -156,6 +203,7 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
     }
     if (WaitForSingleObject(process.hProcess, PROBE_TIMEOUT_MS) != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, PROBE_TIMEOUT_MS);
         ADD_FAILURE() << "the probe did not finish";
     }
     DWORD exitCode = 1;

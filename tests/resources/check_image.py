@@ -9,6 +9,9 @@ the DLLs it needs.
 Everything is linked statically, so a binary may import Windows' own DLLs
 and nothing else: no MinGW runtime DLL, and never the device library, which
 the program loads itself from its own folder or the system folder.
+
+The program runs on Windows XP SP3 and later: its image asks for no newer
+subsystem, and every function it imports is one that XP SP3 has.
 """
 
 import fnmatch
@@ -28,6 +31,40 @@ SYSTEM_DLLS = {
 # Named so that the message says what went wrong.
 FORBIDDEN_DLLS = {"libgcc*", "libstdc++*", "libwinpthread*", "ftd2xx*"}
 
+# Every function the program imports, by DLL, each one in Windows XP SP3
+# (the C runtime's, those its start-up and exit use, are in XP's msvcrt.dll).
+# A function not listed here fails the test until its minimum Windows version
+# has been checked: a newer one must be looked up with GetProcAddress instead
+# (as AddDllDirectory is).
+PROGRAM_IMPORTS = {
+    "kernel32.dll": {
+        "DeleteCriticalSection", "EnterCriticalSection", "FreeLibrary", "GetLastError",
+        "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress",
+        "GetStartupInfoW", "GetSystemDirectoryW", "InitializeCriticalSection",
+        "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryExW",
+        "MultiByteToWideChar", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue",
+        "VirtualProtect", "VirtualQuery", "WideCharToMultiByte",
+    },
+    "user32.dll": {
+        "BeginPaint", "CreateWindowExW", "DefWindowProcW", "DestroyWindow", "DialogBoxParamW",
+        "DispatchMessageW", "EndDialog", "EndPaint", "GetDlgItem", "GetDlgItemTextW",
+        "GetMessageW", "LoadAcceleratorsW", "LoadCursorW", "LoadIconW", "LoadStringW",
+        "MessageBoxW", "PostQuitMessage", "RegisterClassExW", "SendMessageW", "ShowWindow",
+        "TranslateAcceleratorW", "TranslateMessage", "UpdateWindow",
+    },
+    "msvcrt.dll": {
+        "__mb_cur_max", "__p__commode", "__p__fmode", "__p__wcmdln", "__set_app_type",
+        "__setusermatherr", "__wgetmainargs", "__winitenv", "_amsg_exit", "_cexit", "_errno",
+        "_initterm", "_iob", "_lock", "_onexit", "_unlock", "abort", "atoi", "calloc", "exit",
+        "fclose", "fopen", "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc",
+        "memcpy", "memset", "setlocale", "signal", "strchr", "strerror", "strlen", "strncmp",
+        "vfprintf", "wcscmp", "wcslen",
+    },
+}
+# Windows XP is version 5.1; the loader refuses an image that asks for a
+# newer subsystem than the system's own.
+XP_VERSION = (5, 1)
+
 PROGRAM_SIZE_LIMIT = 300 * 1024
 PROGRAM_NAME = "quelbrin.exe"
 
@@ -38,6 +75,27 @@ def imported_dlls(image):
         for entry in getattr(image, table, []):
             names.append(entry.dll.decode("ascii").lower())
     return names
+
+
+def imported_functions(image):
+    """(dll, function) pairs; a function imported by ordinal is named #N."""
+    pairs = []
+    for table in ("DIRECTORY_ENTRY_IMPORT", "DIRECTORY_ENTRY_DELAY_IMPORT"):
+        for entry in getattr(image, table, []):
+            dll = entry.dll.decode("ascii").lower()
+            for function in entry.imports:
+                name = function.name.decode("ascii") if function.name else f"#{function.ordinal}"
+                pairs.append((dll, name))
+    return pairs
+
+
+def check_program_imports(image):
+    failures = []
+    for dll, function in imported_functions(image):
+        if function not in PROGRAM_IMPORTS.get(dll, set()):
+            failures.append(f"imports {dll} {function}, which is not among the functions "
+                            "checked to be in Windows XP SP3")
+    return failures
 
 
 def matches(name, patterns):
@@ -60,6 +118,12 @@ def check_binary(path, kind):
              pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]),
             (f"under {PROGRAM_SIZE_LIMIT} bytes", os.path.getsize(path) < PROGRAM_SIZE_LIMIT,
              True),
+            (f"a subsystem version of at most {XP_VERSION}",
+             (image.OPTIONAL_HEADER.MajorSubsystemVersion,
+              image.OPTIONAL_HEADER.MinorSubsystemVersion) <= XP_VERSION, True),
+            (f"an operating system version of at most {XP_VERSION}",
+             (image.OPTIONAL_HEADER.MajorOperatingSystemVersion,
+              image.OPTIONAL_HEADER.MinorOperatingSystemVersion) <= XP_VERSION, True),
         ]
     for what, actual, expected in expectations:
         if actual != expected:
@@ -74,6 +138,8 @@ def check_binary(path, kind):
                             "at run time")
         elif not matches(dll, SYSTEM_DLLS):
             failures.append(f"imports {dll}, which is not one of Windows' own DLLs")
+    if kind == "program":
+        failures += check_program_imports(image)
     return failures
 
 
