@@ -19,6 +19,8 @@ enum class SimulatorPlacement {
 
 struct ProbeOptions {
     SimulatorPlacement placement = SimulatorPlacement::BesideProgram;
+    // The probe's working folder; empty: a fresh one of the test's own.
+    std::wstring workingFolder;
     // Runs in the fresh working folder before the probe starts.
     void (*prepare)(const std::wstring &folder) = nullptr;
     // Runs while the probe runs, with the working folder and the call log.
