@@ -31,7 +31,7 @@ const std::string THREE_CARDS =
     "serial = \"\"\ndescription = \"\"\n"
     "[device]\nflags = 0x3\ntype = 0x9\nid = 0x4036015\nlocid = 0x1\n"
     "serial = \"S2\"\ndescription = \"Second\"\n"
-    "[device]\nflags = 0x2\ntype = 0x9\nid = 0x0\nlocid = 0x123\n"
+    "[device]\nflags = 0xa\ntype = 0x9\nid = 0x0\nlocid = 0x123\n"
     "serial = \"S3\"\ndescription = \"Third card\"\n";
 
 const std::string THREE_CARDS_LISTING =
@@ -40,7 +40,7 @@ const std::string THREE_CARDS_LISTING =
     "SerialNumber=\r\nDescription=\r\n\r\n"
     "Dev 1:\r\nFlags=0x3\r\nType=0x9\r\nID=0x4036015\r\nLocId=0x1\r\n"
     "SerialNumber=S2\r\nDescription=Second\r\n\r\n"
-    "Dev 2:\r\nFlags=0x2\r\nType=0x9\r\nID=0x0\r\nLocId=0x123\r\n"
+    "Dev 2:\r\nFlags=0xa\r\nType=0x9\r\nID=0x0\r\nLocId=0x123\r\n"
     "SerialNumber=S3\r\nDescription=Third card\r\n\r\n";
 
 const ListingCase LISTING_CASES[] = {
@@ -80,11 +80,12 @@ const ListingCase LISTING_CASES[] = {
     {"CountTheHeapRefuses", "create_count = 0xffffffff\n" + Card("A"),
      "Number of devices is -1\r\n", FinalState(0, 0), false},
     // Fields filled to the brim have no terminator: the serial number must
-    // not run on into the description.
+    // not run on into the description, nor the description into the handle.
     {"FullLengthFieldsWithoutTerminator",
      "[device]\nflags = 0x2\ntype = 0x9\nid = 0x1\nlocid = 0x2\n"
      "serial = \"0123456789ABCDEF\"\n"
-     "description = \"D123456789D123456789D123456789D123456789D123456789D123456789D123\"\n",
+     "description = \"D123456789D123456789D123456789D123456789D123456789D123456789D123\"\n"
+     "handle = 0x44434241\n",
      "Number of devices is 1\r\nDev 0:\r\nFlags=0x2\r\nType=0x9\r\nID=0x1\r\nLocId=0x2\r\n"
      "SerialNumber=0123456789ABCDEF\r\n"
      "Description=D123456789D123456789D123456789D123456789D123456789D123456789D123\r\n\r\n",

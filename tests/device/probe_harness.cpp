@@ -103,7 +103,8 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
 {
     ProbeResult result;
     const std::wstring folder = FreshFolder(CurrentTestName());
-    const std::wstring work = folder + L"\\work";
+    const std::wstring work =
+        options.workingFolder.empty() ? folder + L"\\work" : options.workingFolder;
     const std::wstring elsewhere = folder + L"\\elsewhere";
     CreateDirectoryW(work.c_str(), nullptr);
     CreateDirectoryW(elsewhere.c_str(), nullptr);

@@ -27,6 +27,8 @@ struct ProbeOptions {
     // Loads the library the way of systems without the safe search flags,
     // under a file name of this test process's own.
     bool loadByFullPath = false;
+    // The probe's working folder; empty: a fresh one of the test's own.
+    std::wstring workingFolder;
     // Runs in the fresh working folder before the probe starts.
     void (*prepare)(const std::wstring &folder) = nullptr;
     // Runs while the probe runs, with the working folder and the call log.
