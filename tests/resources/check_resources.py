@@ -101,7 +101,7 @@ class Inventory(unittest.TestCase):
                     (RT_DIALOG, 103), (RT_MANIFEST, 1)}
         expected |= {(RT_GROUP_ICON, group) for group in ICON_GROUPS}
         self.assertEqual(others, expected)
-        self.assertEqual(len(icons), len(ICON_GROUPS) * len(ICON_IMAGES))
+        self.assertEqual(len(icons), len(ICON_IMAGES), "the groups share one set of images")
 
     def test_every_language_is_en_us(self):
         for (kind, ident), languages in load().items():
@@ -278,7 +278,7 @@ class IconImageChecks:
 
 
 class IconGroups(IconImageChecks, unittest.TestCase):
-    """Nine images per group, in order; the groups share identical images."""
+    """Nine images per group, in order; the groups name the same nine images."""
 
     def group(self, found, group):
         reader = Reader(only_language(self, found, RT_GROUP_ICON, group))
@@ -307,6 +307,15 @@ class IconGroups(IconImageChecks, unittest.TestCase):
                 with self.subTest(group=group, image=number):
                     stored = only_language(self, found, RT_ICON, entry[7])
                     self.assertTrue(stored == image, "differs from the icon file's image")
+
+    def test_groups_share_one_set_of_images(self):
+        found = load()
+        icons = sorted(ident for kind, ident in found if kind == RT_ICON)
+        shared = [entry[7] for entry in self.group(found, ICON_GROUPS[0])]
+        self.assertEqual(sorted(shared), icons, "each image once, and no other")
+        for group in ICON_GROUPS[1:]:
+            with self.subTest(group=group):
+                self.assertEqual([entry[7] for entry in self.group(found, group)], shared)
 
     def test_no_64_pixel_image_in_the_8_bit_set(self):
         for group in ICON_GROUPS:
