@@ -56,9 +56,9 @@ PROGRAM_IMPORTS = {
         "__mb_cur_max", "__p__commode", "__p__fmode", "__p__wcmdln", "__set_app_type",
         "__setusermatherr", "__wgetmainargs", "__winitenv", "_amsg_exit", "_cexit", "_errno",
         "_initterm", "_iob", "_lock", "_onexit", "_unlock", "abort", "atoi", "calloc", "exit",
-        "fclose", "fopen", "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc",
-        "memcpy", "memset", "setlocale", "signal", "strchr", "strerror", "strlen", "strncmp",
-        "vfprintf", "wcscmp", "wcslen",
+        "fclose", "ferror", "fflush", "fopen", "fprintf", "fputc", "free", "fwrite",
+        "localeconv", "malloc", "memcpy", "memset", "setlocale", "signal", "strchr",
+        "strerror", "strlen", "strncmp", "vfprintf", "wcscmp", "wcslen",
     },
 }
 # Windows XP is version 5.1; the loader refuses an image that asks for a
