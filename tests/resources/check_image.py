@@ -5,6 +5,8 @@ the DLLs it needs.
     check_image.py program PATH       quelbrin.exe: a 32-bit GUI program
     check_image.py library PATH       a 32-bit DLL (the device simulator)
     check_image.py release FOLDER     the release folder holds quelbrin.exe alone
+    check_image.py imports PATH       prints the DLLs PATH imports; fails unless
+                                      all are Windows' own (for bench/run)
 
 Everything is linked statically, so a binary may import Windows' own DLLs
 and nothing else: no MinGW runtime DLL, and never the device library, which
@@ -102,6 +104,19 @@ def matches(name, patterns):
     return any(fnmatch.fnmatchcase(name, pattern) for pattern in patterns)
 
 
+def check_dlls(dlls):
+    failures = []
+    if "kernel32.dll" not in dlls:
+        failures.append(f"the import table names no kernel32.dll: {dlls}")
+    for dll in dlls:
+        if matches(dll, FORBIDDEN_DLLS):
+            failures.append(f"imports {dll}, which must be linked in statically or loaded "
+                            "at run time")
+        elif not matches(dll, SYSTEM_DLLS):
+            failures.append(f"imports {dll}, which is not one of Windows' own DLLs")
+    return failures
+
+
 def check_binary(path, kind):
     """The failures found, as lines of text."""
     failures = []
@@ -129,15 +144,7 @@ def check_binary(path, kind):
         if actual != expected:
             failures.append(f"expected {what}: found {actual!r}, expected {expected!r}")
 
-    dlls = imported_dlls(image)
-    if "kernel32.dll" not in dlls:
-        failures.append(f"the import table names no kernel32.dll: {dlls}")
-    for dll in dlls:
-        if matches(dll, FORBIDDEN_DLLS):
-            failures.append(f"imports {dll}, which must be linked in statically or loaded "
-                            "at run time")
-        elif not matches(dll, SYSTEM_DLLS):
-            failures.append(f"imports {dll}, which is not one of Windows' own DLLs")
+    failures += check_dlls(imported_dlls(image))
     if kind == "program":
         failures += check_program_imports(image)
     return failures
@@ -152,7 +159,14 @@ def check_release(folder):
 
 def main():
     kind, path = sys.argv[1], sys.argv[2]
-    failures = check_release(path) if kind == "release" else check_binary(path, kind)
+    if kind == "imports":
+        dlls = imported_dlls(open_image(path))
+        print(" ".join(dlls))
+        failures = check_dlls(dlls)
+    elif kind == "release":
+        failures = check_release(path)
+    else:
+        failures = check_binary(path, kind)
     for failure in failures:
         print(f"{path}: {failure}", file=sys.stderr)
     return 1 if failures else 0
