@@ -10,6 +10,9 @@
 #                         after sourcing), one wineserver, and an
 #                         X display (Xvfb when there is none, or HEADLESS=1)
 
+# shellcheck shell=sh disable=SC2154 # $root and $build are the caller's
+: "${root:?the caller sets root}" "${build:?the caller sets build}"
+
 script_name="$(basename "$(dirname "$0")")/$(basename "$0")"
 
 fail() {
@@ -77,7 +80,8 @@ start_wine_session() {
             fi
             sleep 0.1
         done
-        export DISPLAY=":$(cat "$displayfile")"
+        DISPLAY=":$(cat "$displayfile")"
+        export DISPLAY
         rm -f "$displayfile"
     fi
     trap stop_wine_session EXIT
