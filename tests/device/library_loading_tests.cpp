@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "device_library.h"
 #include "probe_harness.h"
-#include "case_name.h"
-#include "scenario.h"
+#include "test_files.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST_P(LibraryNotBesideProgram, OffersNoCard)
     ProbeOptions options;
     options.placement = GetParam().placement;
     const ProbeResult result =
-        RunProbe(Card("Varnhelm USB 3 Axis Card KVT"),
+        RunProbe({{Card("Varnhelm USB 3 Axis Card KVT")}},
                  {L"recover", PressWith(L"Varnhelm USB 3 Axis Card KVT")}, options);
     EXPECT_EQ(result.standardOutput, UNAVAILABLE_LISTING);
     EXPECT_EQ(result.finalState, FinalState(0, LIBRARY_UNAVAILABLE));
@@ -45,7 +45,7 @@ TEST(Loader, MissingExportFailsOnlyThatOperation)
     ProbeOptions options;
     options.placement = SimulatorPlacement::WithoutReadExport;
     const ProbeResult result =
-        RunProbe(Card("Varnhelm USB 3 Axis Card KVT"),
+        RunProbe({{Card("Varnhelm USB 3 Axis Card KVT")}},
                  {L"recover", PressWith(L"Varnhelm USB 3 Axis Card KVT")}, options);
     EXPECT_EQ(result.standardOutput.rfind("Number of devices is 1\r\n", 0), 0u);
     EXPECT_EQ(CallsNamed(result.calls, "FT_OpenEx").size(), 1u);
