@@ -14,6 +14,7 @@
 #include <cwchar>
 
 #include "resource_ids.h"
+#include "time_limits.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ const wchar_t DIALOG_CLASS[] = L"#32770";
 const wchar_t ABOUT_CAPTION[] = L"About Quelbrin";
 const wchar_t STATUS_CAPTION[] = L"Status";
 
-const DWORD WAIT_LIMIT_MS = 30000;
-const DWORD POLL_INTERVAL_MS = 100;
 // Lets the program finish painting before the script takes its picture.
 const DWORD SETTLE_MS = 700;
 const int FRAME_MARGIN = 12;
@@ -80,12 +79,9 @@ bool ListClosed()
 
 bool WaitFor(bool (*condition)(), const wchar_t *what)
 {
-    for (DWORD waited = 0; waited < WAIT_LIMIT_MS; waited += POLL_INTERVAL_MS) {
-        if (condition()) {
-            Sleep(SETTLE_MS);
-            return true;
-        }
-        Sleep(POLL_INTERVAL_MS);
+    if (WaitUntil(condition)) {
+        Sleep(SETTLE_MS);
+        return true;
     }
     std::fwprintf(stderr, L"demo_driver: gave up waiting for %ls\n", what);
     return false;
@@ -216,14 +212,9 @@ void PrintProgramFrame()
 // The first step may come before Wine has made the desktop.
 bool EnterDesktop(const wchar_t *name)
 {
-    for (DWORD waited = 0; waited < WAIT_LIMIT_MS; waited += POLL_INTERVAL_MS) {
-        HDESK desktop = OpenDesktopW(name, 0, FALSE, GENERIC_ALL);
-        if (desktop != nullptr) {
-            return SetThreadDesktop(desktop) != FALSE;
-        }
-        Sleep(POLL_INTERVAL_MS);
-    }
-    return false;
+    HDESK desktop = nullptr;
+    WaitUntil([&] { return (desktop = OpenDesktopW(name, 0, FALSE, GENERIC_ALL)) != nullptr; });
+    return desktop != nullptr && SetThreadDesktop(desktop) != FALSE;
 }
 
 }  // namespace
