@@ -40,7 +40,6 @@
 
 namespace {
 
-const char CARD_DESCRIPTION_8BIT[] = "Varnhelm USB 3 Axis Card KVT";
 // About what a full-speed USB link gives: a frame for every call, and the
 // EEPROM's own time for programming.
 const double CALL_LATENCY_MS = 1.0;
@@ -340,21 +339,10 @@ std::vector<LoggedCall> ReadCallLog(const std::wstring &path)
     if (!FileExists(path)) {
         Fail("no call log at %s", Narrow(path).c_str());
     }
-    const std::string text = ReadWholeFile(path);
-    std::vector<LoggedCall> calls;
-    std::size_t lineStart = 0;
-    while (lineStart < text.size()) {
-        std::size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string::npos) {
-            lineEnd = text.size();
-        }
-        const std::string line = text.substr(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
-        LoggedCall call;
-        if (!ParseLogLine(line, call)) {
-            Fail("unreadable call log line: %s", line.c_str());
-        }
-        calls.push_back(call);
+    std::vector<std::string> badLines;
+    const std::vector<LoggedCall> calls = LoggedCalls(ReadWholeFile(path), badLines);
+    if (!badLines.empty()) {
+        Fail("unreadable call log line: %s", badLines.front().c_str());
     }
     return calls;
 }
@@ -417,7 +405,7 @@ std::vector<CardTimes> CardsInLog(const std::vector<LoggedCall> &calls, unsigned
 std::vector<std::wstring> CardsOfOnePress(const std::wstring &folder, const wchar_t *who,
                                           unsigned cards, std::wstring &log)
 {
-    SimulatedCard card = Card(CARD_DESCRIPTION_8BIT);
+    SimulatedCard card = Card(MAKERS_DESCRIPTION);
     card.copies = cards;
     SimulatedLibrary library;
     library.cards.push_back(card);
@@ -488,14 +476,14 @@ void MakeFloorCalls(unsigned cards)
     image.common.deviceType = FT_DEVICE_X_SERIES;
     for (unsigned card = 0; card < cards; ++card) {
         FT_HANDLE handle = nullptr;
-        if (openEx(CARD_DESCRIPTION_8BIT, FT_OPEN_BY_DESCRIPTION, &handle) != FT_OK) {
+        if (openEx(MAKERS_DESCRIPTION, FT_OPEN_BY_DESCRIPTION, &handle) != FT_OK) {
             Fail("floor: the open failed");
         }
         for (DWORD offset = 0; offset < EEPROM_DUMP_WORDS; ++offset) {
             WORD word = 0;
             readEE(handle, offset, &word);
         }
-        program(handle, &image, sizeof image, "Varnhelm", "", CARD_DESCRIPTION_8BIT, "");
+        program(handle, &image, sizeof image, "Varnhelm", "", MAKERS_DESCRIPTION, "");
     }
 }
 

@@ -6,11 +6,10 @@
 #include "diagnostics_dump.h"
 #include "probe_harness.h"
 #include "test_files.h"
+#include "test_text.h"
 #include "time_limits.h"
 
 namespace {
-
-const wchar_t CARD[] = L"Varnhelm USB 3 Axis Card KVT";
 
 // 129 distinct words, so a word out of place shows in the file.
 std::vector<unsigned> EepromWords(unsigned seed)
@@ -77,8 +76,8 @@ TEST_P(DumpReads, SaveTheWordsBeforeTheFirstFailure)
     }
     ProbeOptions options;
     options.prepare = LeaveAnOldFile;
-    const ProbeResult result = RunProbe({{Card("Varnhelm USB 3 Axis Card KVT", more)}},
-                                        {L"recover", PressWith(CARD)}, options);
+    const ProbeResult result = RunProbe({{Card(MAKERS_DESCRIPTION, more)}},
+                                        {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
 
     EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)), FileBytes(words, c.wordsSaved));
     const std::vector<std::string> reads = CallsNamed(result.calls, "FT_ReadEE");
@@ -129,8 +128,8 @@ TEST_P(DumpFileFailure, LeavesTheCardUnprogrammed)
 {
     ProbeOptions options;
     options.prepare = GetParam().prepare;
-    const ProbeResult result = RunProbe({{Card("Varnhelm USB 3 Axis Card KVT")}},
-                                        {L"recover", PressWith(CARD)}, options);
+    const ProbeResult result = RunProbe({{Card(MAKERS_DESCRIPTION)}},
+                                        {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
     if (heldFile != INVALID_HANDLE_VALUE) {
         CloseHandle(heldFile);
         heldFile = INVALID_HANDLE_VALUE;

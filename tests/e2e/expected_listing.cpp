@@ -4,7 +4,7 @@
 
 std::string DescriptionOfLength(std::size_t length)
 {
-    std::string description = "Varnhelm USB 3 Axis Card KVT";
+    std::string description = MAKERS_DESCRIPTION;
     if (description.size() < length) {
         description += ' ';
     }

@@ -44,8 +44,6 @@ const std::wstring SUCCESS_TEXT =
     L"Recovered!\n A diagnostics file was generated for use by the manufacturer. \n"
     L"Please send that file to " EXPECTED_SUPPORT_ADDRESS;
 
-// The maker's card, as the simulator offers it when given no scenario.
-const char MAKERS_DESCRIPTION[] = "Varnhelm USB 3 Axis Card KVT";
 
 class QuelbrinTest : public ::testing::Test {
 protected:

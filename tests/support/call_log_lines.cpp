@@ -1,12 +1,12 @@
 #include "call_log_lines.h"
 
 #include <cstdlib>
+#include <sstream>
 
-bool ParseLogLine(std::string line, LoggedCall &logged)
+namespace {
+
+bool ParseLogLine(const std::string &line, LoggedCall &logged)
 {
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
     const char *start = line.c_str();
     char *end = nullptr;
     logged.enterUs = std::strtoull(start, &end, 10);
@@ -20,6 +20,28 @@ bool ParseLogLine(std::string line, LoggedCall &logged)
     }
     logged.call = end + 1;
     return true;
+}
+
+}  // namespace
+
+std::vector<LoggedCall> LoggedCalls(const std::string &logText,
+                                    std::vector<std::string> &badLines)
+{
+    std::vector<LoggedCall> calls;
+    std::istringstream lines(logText);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        LoggedCall logged;
+        if (ParseLogLine(line, logged)) {
+            calls.push_back(logged);
+        } else {
+            badLines.push_back(line);
+        }
+    }
+    return calls;
 }
 
 std::string CallName(const std::string &call)

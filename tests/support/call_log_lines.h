@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct LoggedCall {
     std::uint64_t enterUs;
@@ -12,8 +13,10 @@ struct LoggedCall {
     std::string call;  // the line from its name on
 };
 
-// False for a line of any other form.
-bool ParseLogLine(std::string line, LoggedCall &logged);
+// The calls of a log, in order. A line of any other form is left out and
+// named in `badLines`.
+std::vector<LoggedCall> LoggedCalls(const std::string &logText,
+                                    std::vector<std::string> &badLines);
 
 // The first word of a call: "FT_OpenEx", "FT_ReadEE", ...
 std::string CallName(const std::string &call);

@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 std::vector<std::string> CallsOfLog(const std::string &logText)
 {
+    std::vector<std::string> badLines;
     std::vector<std::string> calls;
-    std::istringstream lines(logText);
-    std::string line;
-    while (std::getline(lines, line)) {
-        LoggedCall logged;
-        if (ParseLogLine(line, logged)) {
-            calls.push_back(logged.call);
-        } else {
-            ADD_FAILURE() << "malformed call log line: " << line;
-        }
+    for (const LoggedCall &logged : LoggedCalls(logText, badLines)) {
+        calls.push_back(logged.call);
+    }
+    for (const std::string &line : badLines) {
+        ADD_FAILURE() << "malformed call log line: " << line;
     }
     return calls;
 }

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The description of the maker's card, as the simulator's built-in card has
+// it too.
+const char MAKERS_DESCRIPTION[] = "Varnhelm USB 3 Axis Card KVT";
+
 struct SimulatedCard {
     DWORD flags = 0x2;
     DWORD type = 0x9;

@@ -1,7 +1,6 @@
 #include "test_process.h"
 
 #include <cwchar>
-#include <cwctype>
 
 #include "test_files.h"
 #include "test_text.h"
@@ -9,35 +8,28 @@
 
 namespace {
 
-// The name of a NAME=value entry, in capitals: Windows' names ignore case.
-std::wstring NameOf(const wchar_t *entry)
+// Whether an inherited NAME=value entry gives a variable that `entries` set
+// anew, or a simulator setting of this process. Names ignore case.
+bool Replaced(const wchar_t *inherited, const std::vector<std::wstring> &entries)
 {
-    std::wstring name;
-    // A leading '=' belongs to the name (the drives' "=C:=C:\..." entries).
-    for (const wchar_t *c = entry; *c != L'\0' && (*c != L'=' || c == entry); ++c) {
-        name += static_cast<wchar_t>(std::towupper(*c));
+    bool replaced = _wcsnicmp(inherited, L"FTSIM_", 6) == 0;
+    for (const std::wstring &entry : entries) {
+        const std::size_t equals = entry.find(L'=', 1);
+        replaced = replaced || (equals != std::wstring::npos &&
+                                _wcsnicmp(inherited, entry.c_str(), equals + 1) == 0);
     }
-    return name;
+    return replaced;
 }
 
-// This process's environment without its simulator settings and without
-// what `entries` sets anew, then `entries`: the block CreateProcessW takes.
+// This process's environment without what `entries` replace, then
+// `entries`: the block CreateProcessW takes.
 std::vector<wchar_t> EnvironmentWith(const std::vector<std::wstring> &entries)
 {
-    std::vector<std::wstring> replaced;
-    for (const std::wstring &entry : entries) {
-        replaced.push_back(NameOf(entry.c_str()));
-    }
     std::vector<wchar_t> block;
     wchar_t *inherited = GetEnvironmentStringsW();
     for (const wchar_t *entry = inherited; entry != nullptr && *entry != L'\0';
          entry += std::wcslen(entry) + 1) {
-        const std::wstring name = NameOf(entry);
-        bool keep = name.compare(0, 6, L"FTSIM_") != 0;
-        for (const std::wstring &other : replaced) {
-            keep = keep && name != other;
-        }
-        if (keep) {
+        if (!Replaced(entry, entries)) {
             block.insert(block.end(), entry, entry + std::wcslen(entry) + 1);
         }
     }
