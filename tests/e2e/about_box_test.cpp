@@ -48,9 +48,6 @@ protected:
         StartWith(LibraryOf({MAKERS_DESCRIPTION}));
     }
 
-    // Real key presses go to the window with the keyboard focus in the
-    // foreground window; at start that is the main window itself.
-
     void Open(Opening way)
     {
         switch (way) {

@@ -260,9 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {L"Card A", L"Card B", L"Karte \u0080\u00A0\u00C4\u00E9\u00FF"}, 2,
                        L"Karte \u0080\u00A0\u00C4\u00E9\u00FF"},
         DeviceListCase{"LongDescriptionsWhole", LibraryOf({FORTY_SIX, SIXTY_THREE, SIXTY_THREE}),
-                       {Widen(FORTY_SIX), Widen(SIXTY_THREE),
-                        Widen(SIXTY_THREE)},
-                       2, Widen(SIXTY_THREE)},
+                       {Widen(FORTY_SIX), Widen(SIXTY_THREE), Widen(SIXTY_THREE)}, 2,
+                       Widen(SIXTY_THREE)},
         DeviceListCase{"ListCreationFails", FailingListCreation(), {}, CB_ERR, L""}),
     CaseName());
 

@@ -44,7 +44,6 @@ const std::wstring SUCCESS_TEXT =
     L"Recovered!\n A diagnostics file was generated for use by the manufacturer. \n"
     L"Please send that file to " EXPECTED_SUPPORT_ADDRESS;
 
-
 class QuelbrinTest : public ::testing::Test {
 protected:
     void TearDown() override;

@@ -75,8 +75,7 @@ void ExpectEditText(HWND combo, const PressCase &pressCase)
         }
         return;
     case Selection::ChooseEntry:
-        EXPECT_EQ(text, Widen(
-                            pressCase.descriptions[static_cast<std::size_t>(pressCase.entry)]));
+        EXPECT_EQ(text, Widen(pressCase.descriptions[static_cast<std::size_t>(pressCase.entry)]));
         return;
     case Selection::SetText:
     case Selection::TypeText:

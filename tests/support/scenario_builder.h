@@ -1,7 +1,8 @@
 // The one way the harness describes a machine to the simulated device
 // library: its cards and settings, written as a scenario file (see
 // simulator/README.md). What a test leaves alone is an ordinary card like
-// the maker's.
+// the maker's. Every member has an initialiser, so that a table may give the
+// first ones alone.
 #pragma once
 
 #include <windows.h>
