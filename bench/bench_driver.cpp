@@ -1,6 +1,7 @@
 // Drives the benchmarks from the outside, as a user would: starts a program
-// with CreateProcessW and watches its windows appear (see PollWindows),
-// stamped with the performance counter the simulated library uses too.
+// as the tests do (tests/support/test_process.h) and watches its windows
+// appear (see PollWindows), stamped with the performance counter the
+// simulated library uses too.
 //
 //   bench_driver startup RUNS PROGRAM FLOOR FLOOR_WINDOW RUN_FOLDER
 //       start-up time to the main window and peak memory, PROGRAM against
@@ -594,6 +595,16 @@ std::wstring Argument(wchar_t **arguments, int count, int index)
     return arguments[index];
 }
 
+// RUNS or CARDS: a count of at least 1.
+unsigned Count(const std::wstring &argument, const char *name)
+{
+    const long count = std::wcstol(argument.c_str(), nullptr, 10);
+    if (count < 1) {
+        Fail("%s must be at least 1", name);
+    }
+    return static_cast<unsigned>(count);
+}
+
 }  // namespace
 
 int wmain(int argumentCount, wchar_t **arguments)
@@ -605,23 +616,15 @@ int wmain(int argumentCount, wchar_t **arguments)
     }
     const std::wstring mode = Argument(arguments, argumentCount, 1);
     if (mode == L"startup") {
-        const int runs = static_cast<int>(
-            std::wcstol(Argument(arguments, argumentCount, 2).c_str(), nullptr, 10));
-        if (runs < 1) {
-            Fail("RUNS must be at least 1");
-        }
-        StartupBenchmark(runs, Argument(arguments, argumentCount, 3),
+        StartupBenchmark(static_cast<int>(Count(Argument(arguments, argumentCount, 2), "RUNS")),
+                         Argument(arguments, argumentCount, 3),
                          Argument(arguments, argumentCount, 4),
                          Argument(arguments, argumentCount, 5),
                          Argument(arguments, argumentCount, 6));
     } else if (mode == L"recovery") {
         std::vector<unsigned> cardCounts;
         for (int i = 4; i < argumentCount; ++i) {
-            const int cards = static_cast<int>(std::wcstol(arguments[i], nullptr, 10));
-            if (cards < 1) {
-                Fail("CARDS must be at least 1");
-            }
-            cardCounts.push_back(static_cast<unsigned>(cards));
+            cardCounts.push_back(Count(arguments[i], "CARDS"));
         }
         if (cardCounts.empty()) {
             Fail("no CARDS given");
@@ -629,12 +632,7 @@ int wmain(int argumentCount, wchar_t **arguments)
         RecoveryBenchmark(Argument(arguments, argumentCount, 2),
                           Argument(arguments, argumentCount, 3), cardCounts);
     } else if (mode == L"calls") {
-        const int cards = static_cast<int>(
-            std::wcstol(Argument(arguments, argumentCount, 2).c_str(), nullptr, 10));
-        if (cards < 1) {
-            Fail("CARDS must be at least 1");
-        }
-        MakeFloorCalls(static_cast<unsigned>(cards));
+        MakeFloorCalls(Count(Argument(arguments, argumentCount, 2), "CARDS"));
     } else {
         Fail("unknown mode; see the comment at the top of bench_driver.cpp");
     }
