@@ -105,7 +105,8 @@ typedef FT_STATUS(WINAPI *EepromProgramProc)(FT_HANDLE, const void *, DWORD, con
 template <typename Proc>
 Proc FindEntry(HMODULE library, const char *exportName)
 {
-    return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(GetProcAddress(library, exportName)));
+    return reinterpret_cast<Proc>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, exportName)));
 }
 
 // The operations, with C linkage as the library exports them. In the

@@ -76,8 +76,9 @@ TEST_P(DumpReads, SaveTheWordsBeforeTheFirstFailure)
     }
     ProbeOptions options;
     options.prepare = LeaveAnOldFile;
-    const ProbeResult result = RunProbe({{Card(MAKERS_DESCRIPTION, more)}},
-                                        {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
+    const ProbeResult result = RunProbe(
+        {{Card(MAKERS_DESCRIPTION, more)}}, {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))},
+        options);
 
     EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)), FileBytes(words, c.wordsSaved));
     const std::vector<std::string> reads = CallsNamed(result.calls, "FT_ReadEE");
@@ -128,8 +129,8 @@ TEST_P(DumpFileFailure, LeavesTheCardUnprogrammed)
 {
     ProbeOptions options;
     options.prepare = GetParam().prepare;
-    const ProbeResult result = RunProbe({{Card(MAKERS_DESCRIPTION)}},
-                                        {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
+    const ProbeResult result = RunProbe(
+        {{Card(MAKERS_DESCRIPTION)}}, {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
     if (heldFile != INVALID_HANDLE_VALUE) {
         CloseHandle(heldFile);
         heldFile = INVALID_HANDLE_VALUE;

@@ -107,8 +107,9 @@ const RecoveryCase RECOVERY_CASES[] = {
     {"FirstAndThirdMatch", {{Card("A"), Card("B"), Card("A")}}, {L"A"},
      Recovered("\"A\"") + Recovered("\"A\""), FinalState(3, 0)},
     {"OpenFailsForOneOfSeveral",
-     {{Card("Twin"), Card("Twin", "open_status = 3\n"), Card("Twin")}}, {L"Twin"}, Recovered("\"Twin\"") + std::vector<std::string>{"open \"Twin\" -> 3"} +
-                    Recovered("\"Twin\""),
+     {{Card("Twin"), Card("Twin", "open_status = 3\n"), Card("Twin")}}, {L"Twin"},
+     Recovered("\"Twin\"") + std::vector<std::string>{"open \"Twin\" -> 3"} +
+         Recovered("\"Twin\""),
      FinalState(3, 0)},
     {"DumpFailsForOneOfSeveral", {{Card("Twin", "read_fail_offset = 5\n"), Card("Twin")}},
      {L"Twin"},
