@@ -86,7 +86,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     } controls[] = {
         {L"static", L"Select the device you would like to recover.", SS_LEFT, 40, 10, 200, 50},
         {L"button", L"Start Recovery", BS_PUSHBUTTON, 40, 100, 120, 25},
-        {L"COMBOBOX", L"Found Devices", CBS_DROPDOWN, 40, 50, 240, 120},
+        {L"COMBOBOX", L"Found Devices", CBS_DROPDOWN | CBS_AUTOHSCROLL, 40, 50, 240, 120},
         {L"static", L"1.0.20.0504", SS_LEFT, 40, 130, 100, 50},
     };
     for (const auto &control : controls) {

@@ -121,3 +121,14 @@ FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWO
                                    const char *manufacturer, const char *manufacturerId,
                                    const char *description, const char *serialNumber);
 }
+
+// The library is loaded at the first operation, only from the program's own
+// folder or the system folder. Where the system's loader has the safe search
+// flags it looks there itself; elsewhere (Windows 7 without KB2533623, XP)
+// the library is loaded by its absolute path in each folder in turn.
+//
+// Takes that second way on any system, with the given file name: binds the
+// operations to fileName loaded by absolute path from the program's own
+// folder, or else from the system folder. Does nothing once a library has
+// been looked for. The loader's tests use it; the program does not.
+void LoadDeviceLibraryByFullPath(const wchar_t *fileName);

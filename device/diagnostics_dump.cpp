@@ -31,7 +31,11 @@ FT_STATUS DumpEepromToFile()
         }
     }
 
-    // The close writes out the buffer; if that fails the words are lost.
+    // The buffer is written out here, not by the close: some runtimes' fclose
+    // reports success although writing out its buffer failed.
+    if (std::fflush(file) != 0 || std::ferror(file) != 0) {
+        fileIntact = false;
+    }
     if (std::fclose(file) != 0) {
         fileIntact = false;
     }

@@ -105,12 +105,13 @@ enum DeviceKey {
     KEY_PROGRAM_STATUS,
     KEY_EEPROM,
     KEY_EEPROM_WORDS,
+    KEY_HANDLE,
     DEVICE_KEY_COUNT
 };
 const char *const DEVICE_KEYS[DEVICE_KEY_COUNT] = {
     "flags",          "type",          "id",           "locid",           "serial",
     "description",    "held",          "open_status",  "read_fail_offset", "read_fail_status",
-    "program_status", "eeprom",        "eeprom_words"};
+    "program_status", "eeprom",        "eeprom_words", "handle"};
 
 enum GlobalKey {
     KEY_CREATE_STATUS,
@@ -514,6 +515,8 @@ bool ParseDeviceValue(Parser &parser, int key, const std::string &name, const st
         return ParseEepromWords(parser, value);
     case KEY_EEPROM_WORDS:
         return ParseValue(parser, name, value, device.eepromWords);
+    case KEY_HANDLE:
+        return ParseValue(parser, name, value, device.listedHandle);
     default:
         return Fail(parser, "unknown key");
     }

@@ -40,6 +40,7 @@ struct SimulatedDevice {
     FT_STATUS programStatus;
     std::vector<WORD> eeprom;  // from offset 0; words past the end read 0xFFFF
     DWORD eepromWords;         // reads at or past this fail
+    DWORD listedHandle;        // the listing's ftHandle while not open here
 
     // State while the process runs.
     bool open;

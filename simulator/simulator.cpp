@@ -183,7 +183,9 @@ void FillRecord(FT_DEVICE_LIST_INFO_NODE &record, const SimulatedDevice &device,
         std::memcpy(record.SerialNumber, device.serialNumber, sizeof(record.SerialNumber));
         std::memcpy(record.Description, device.description, sizeof(record.Description));
     }
-    record.ftHandle = device.open ? HandleOf(index) : nullptr;
+    record.ftHandle = device.open ? HandleOf(index)
+                                  : reinterpret_cast<FT_HANDLE>(
+                                        static_cast<std::uintptr_t>(device.listedHandle));
 }
 
 }  // namespace

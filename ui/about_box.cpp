@@ -28,6 +28,7 @@ INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         return OnInitDialog();
     case WM_COMMAND:
         return OnCommand(dialog, wParam);
+    default:
+        return FALSE;  // the dialog manager's default processing
     }
-    return FALSE;
 }

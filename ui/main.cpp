@@ -34,15 +34,17 @@ void RegisterMainWindowClass(HINSTANCE instance)
 int RunMessageLoop(HACCEL accelerators)
 {
     // GetMessageW fails only for a bad window or record, which this loop
-    // never passes; an error would end the loop like the quit message.
+    // never passes; an error would end the loop like the quit message, and
+    // the program with 0 like every run: the record then holds no quit code.
     MSG message = {};
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    BOOL got = FALSE;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
         if (!TranslateAcceleratorW(message.hwnd, accelerators, &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
     }
-    return static_cast<int>(message.wParam);
+    return got == 0 ? static_cast<int>(message.wParam) : 0;
 }
 
 }  // namespace

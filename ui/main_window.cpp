@@ -32,10 +32,12 @@ struct CHILD_CONTROL {
 const CHILD_CONTROL PROMPT_LABEL = {IDC_PROMPT_LABEL, L"static", SS_LEFT, 40, 10, 200, 50};
 const CHILD_CONTROL START_BUTTON = {IDC_START_RECOVERY, L"button", BS_PUSHBUTTON,
                                     40, 100, 120, 25};
-// Unsorted, so the entries keep the library's order. The height is that of
-// the dropped-down list, which covers the button and the version label.
-const CHILD_CONTROL DEVICE_COMBO = {IDC_DEVICE_COMBO, L"COMBOBOX", CBS_DROPDOWN,
-                                    40, 50, 240, 120};
+// Unsorted, so the entries keep the library's order. The edit field scrolls,
+// so a description typed in full is taken whole, however wide it is. The
+// height is that of the dropped-down list, which covers the button and the
+// version label.
+const CHILD_CONTROL DEVICE_COMBO = {IDC_DEVICE_COMBO, L"COMBOBOX",
+                                    CBS_DROPDOWN | CBS_AUTOHSCROLL, 40, 50, 240, 120};
 const CHILD_CONTROL VERSION_LABEL = {IDC_VERSION_LABEL, L"static", SS_LEFT, 40, 130, 100, 50};
 
 const wchar_t PROMPT_TEXT[] = L"Select the device you would like to recover.";
@@ -77,10 +79,11 @@ void AddDeviceEntries(HWND combo)
 }
 
 // The edit field's text: the chosen entry or what the user typed, cut to
-// the capacity.
+// the capacity. Empty when the combo box is missing: the read is not
+// documented to write a terminator then.
 void StartRecovery(HWND window)
 {
-    wchar_t selection[SELECTION_TEXT_CAPACITY];
+    wchar_t selection[SELECTION_TEXT_CAPACITY] = L"";
     GetDlgItemTextW(window, IDC_DEVICE_COMBO, selection, _countof(selection));
     RecoverDevicesByDescription(selection, window);
 }
@@ -105,8 +108,9 @@ LRESULT OnCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case IDM_FILE_EXIT:
         DestroyWindow(window);
         return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
     }
-    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 // Nothing of our own to draw: the class background and the controls do it.
@@ -164,6 +168,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return OnPaint(window);
     case WM_DESTROY:
         return OnDestroy();
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
     }
-    return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -1,9 +1,11 @@
 // Runs the program's device code in a process of its own, as the window
 // would, for the device tests:
-//   device_probe enumerate
-//   device_probe recover xTEXT [xTEXT ...]
+//   device_probe [by-full-path NAME] enumerate
+//   device_probe [by-full-path NAME] recover xTEXT [xTEXT ...]
 // where TEXT is the selection text as hex UTF-16 units, four digits each
 // ("x" alone is the empty text). Each text is one press of the button.
+// NAME, when given, has the library loaded the way of systems without the
+// safe search flags, under that file name.
 // Every success box is noted in the simulator's call log, in order with the
 // device calls, and closed as soon as it shows. The final state goes to
 // standard error.
@@ -15,6 +17,7 @@
 
 #include "app_state.h"
 #include "device_enumeration.h"
+#include "device_library.h"
 #include "recovery_procedure.h"
 
 namespace {
@@ -104,18 +107,24 @@ bool DecodeText(const wchar_t *argument, std::wstring &text)
 
 int wmain(int argc, wchar_t **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: device_probe enumerate | recover xTEXT...\n");
+    int command = 1;
+    if (argc > 2 && std::wcscmp(argv[1], L"by-full-path") == 0) {
+        LoadDeviceLibraryByFullPath(argv[2]);
+        command = 3;
+    }
+    if (argc <= command) {
+        std::fprintf(stderr,
+                     "usage: device_probe [by-full-path NAME] enumerate | recover xTEXT...\n");
         return 2;
     }
     EnumerateDevices();
     std::fflush(stdout);
 
-    if (std::wcscmp(argv[1], L"recover") == 0) {
+    if (std::wcscmp(argv[command], L"recover") == 0) {
         ownerWindow = CreateWindowExW(0, L"STATIC", L"probe owner", WS_OVERLAPPED, 0, 0, 100,
                                       100, nullptr, nullptr, nullptr, nullptr);
         boxHook = SetWindowsHookExW(WH_CBT, WatchForBoxes, nullptr, GetCurrentThreadId());
-        for (int i = 2; i < argc; ++i) {
+        for (int i = command + 1; i < argc; ++i) {
             std::wstring text;
             if (!DecodeText(argv[i], text)) {
                 std::fprintf(stderr, "bad text argument %d\n", i);
@@ -123,7 +132,7 @@ int wmain(int argc, wchar_t **argv)
             }
             RecoverDevicesByDescription(text.c_str(), ownerWindow);
         }
-    } else if (std::wcscmp(argv[1], L"enumerate") != 0) {
+    } else if (std::wcscmp(argv[command], L"enumerate") != 0) {
         std::fprintf(stderr, "unknown command\n");
         return 2;
     }

@@ -120,6 +120,8 @@ void HoldFileWithoutSharing(const std::wstring &folder)
 struct FileFailureCase {
     const char *name;
     void (*prepare)(const std::wstring &folder);
+    const char *workingFolder;  // made by the tests' fixture; null: a fresh one
+    std::size_t reads;          // none when the file cannot even be opened
 };
 
 class DumpFileFailure : public testing::TestWithParam<FileFailureCase> {};
@@ -127,8 +129,14 @@ class DumpFileFailure : public testing::TestWithParam<FileFailureCase> {};
 // Without the old words safely saved, the card must not be overwritten.
 TEST_P(DumpFileFailure, LeavesTheCardUnprogrammed)
 {
+    const FileFailureCase &c = GetParam();
     ProbeOptions options;
-    options.prepare = GetParam().prepare;
+    options.prepare = c.prepare;
+    if (c.workingFolder != nullptr) {
+        options.workingFolder = WindowsPathOf(c.workingFolder);
+        ASSERT_TRUE(FileExists(options.workingFolder))
+            << "the full_disk fixture of the device tests makes this folder: run them by ctest";
+    }
     const ProbeResult result = RunProbe(
         {{Card(MAKERS_DESCRIPTION)}}, {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
     if (heldFile != INVALID_HANDLE_VALUE) {
@@ -136,14 +144,17 @@ TEST_P(DumpFileFailure, LeavesTheCardUnprogrammed)
         heldFile = INVALID_HANDLE_VALUE;
     }
     EXPECT_EQ(CallsNamed(result.calls, "FT_OpenEx").size(), 1u);
+    EXPECT_EQ(CallsNamed(result.calls, "FT_ReadEE").size(), c.reads);
     EXPECT_TRUE(CallsNamed(result.calls, "FT_EEPROM_Program").empty());
     EXPECT_TRUE(CallsNamed(result.calls, "MessageBox").empty());
     EXPECT_EQ(result.finalState, FinalState(1, DIAGNOSTICS_FILE_FAILED));
 }
 
 const FileFailureCase FILE_FAILURE_CASES[] = {
-    {"FolderOfThatName", MakeFolderOfThatName},
-    {"FileHeldWithoutSharing", HoldFileWithoutSharing},
+    {"FolderOfThatName", MakeFolderOfThatName, nullptr, 0},
+    {"FileHeldWithoutSharing", HoldFileWithoutSharing, nullptr, 0},
+    // Every write goes into the stream's buffer; writing that out fails.
+    {"DiskFull", nullptr, FULL_DISK_FOLDER, 129},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dump, DumpFileFailure, testing::ValuesIn(FILE_FAILURE_CASES), CaseName());

@@ -28,7 +28,7 @@ TEST_P(Listing, IsPrintedExactly)
 const SimulatedLibrary THREE_CARDS = {{
     SimulatedCard{0x0, 0xff, 0x10, 0xffffffff, "", ""},
     SimulatedCard{0x3, 0x9, 0x4036015, 0x1, "S2", "Second"},
-    SimulatedCard{0x2, 0x9, 0x0, 0x123, "S3", "Third card"},
+    SimulatedCard{0xa, 0x9, 0x0, 0x123, "S3", "Third card"},
 }};
 
 const std::string THREE_CARDS_LISTING =
@@ -37,7 +37,7 @@ const std::string THREE_CARDS_LISTING =
     "SerialNumber=\r\nDescription=\r\n\r\n"
     "Dev 1:\r\nFlags=0x3\r\nType=0x9\r\nID=0x4036015\r\nLocId=0x1\r\n"
     "SerialNumber=S2\r\nDescription=Second\r\n\r\n"
-    "Dev 2:\r\nFlags=0x2\r\nType=0x9\r\nID=0x0\r\nLocId=0x123\r\n"
+    "Dev 2:\r\nFlags=0xa\r\nType=0x9\r\nID=0x0\r\nLocId=0x123\r\n"
     "SerialNumber=S3\r\nDescription=Third card\r\n\r\n";
 
 // Each library as {cards, create status, further settings}.
@@ -77,10 +77,11 @@ const ListingCase LISTING_CASES[] = {
     {"CountTheHeapRefuses", {{Card("A")}, 0, "create_count = 0xffffffff\n"},
      "Number of devices is -1\r\n", FinalState(0, 0), false},
     // Fields filled to the brim have no terminator: the serial number must
-    // not run on into the description.
+    // not run on into the description, nor the description into the handle.
     {"FullLengthFieldsWithoutTerminator",
      {{SimulatedCard{0x2, 0x9, 0x1, 0x2, "0123456789ABCDEF",
-                     "D123456789D123456789D123456789D123456789D123456789D123456789D123"}}},
+                     "D123456789D123456789D123456789D123456789D123456789D123456789D123",
+                     "handle = 0x44434241\n"}}},
      "Number of devices is 1\r\nDev 0:\r\nFlags=0x2\r\nType=0x9\r\nID=0x1\r\nLocId=0x2\r\n"
      "SerialNumber=0123456789ABCDEF\r\n"
      "Description=D123456789D123456789D123456789D123456789D123456789D123456789D123\r\n\r\n",

@@ -14,16 +14,18 @@ const std::string UNAVAILABLE_LISTING =
 struct PlacementCase {
     const char *name;
     SimulatorPlacement placement;
+    bool loadByFullPath;  // the way of systems without the safe search flags
 };
 
 class LibraryNotBesideProgram : public testing::TestWithParam<PlacementCase> {};
 
-// Without the library, and with one only where the safe search must not look
-// (the working directory, PATH), the program starts and offers no card.
+// Without the library, and with one only where neither way of loading may
+// look (the working directory, PATH), the program starts and offers no card.
 TEST_P(LibraryNotBesideProgram, OffersNoCard)
 {
     ProbeOptions options;
     options.placement = GetParam().placement;
+    options.loadByFullPath = GetParam().loadByFullPath;
     const ProbeResult result =
         RunProbe({{Card(MAKERS_DESCRIPTION)}},
                  {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
@@ -34,12 +36,45 @@ TEST_P(LibraryNotBesideProgram, OffersNoCard)
 }
 
 const PlacementCase PLACEMENTS[] = {
-    {"Missing", SimulatorPlacement::None},
-    {"InWorkingDirectoryOnly", SimulatorPlacement::WorkingDirectoryOnly},
-    {"OnPathOnly", SimulatorPlacement::OnPathOnly},
+    {"Missing", SimulatorPlacement::None, false},
+    {"InWorkingDirectoryOnly", SimulatorPlacement::WorkingDirectoryOnly, false},
+    {"OnPathOnly", SimulatorPlacement::OnPathOnly, false},
+    {"MissingByFullPath", SimulatorPlacement::None, true},
+    {"InWorkingDirectoryOnlyByFullPath", SimulatorPlacement::WorkingDirectoryOnly, true},
+    {"OnPathOnlyByFullPath", SimulatorPlacement::OnPathOnly, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Loader, LibraryNotBesideProgram, testing::ValuesIn(PLACEMENTS), CaseName());
+
+class LibraryFoundByFullPath : public testing::TestWithParam<PlacementCase> {};
+
+// Loaded by its absolute path, the library beside the program comes first
+// and the system folder's next; the card is then listed and recovered.
+TEST_P(LibraryFoundByFullPath, RecoversTheCard)
+{
+    ProbeOptions options;
+    options.placement = GetParam().placement;
+    options.loadByFullPath = true;
+    const ProbeResult result =
+        RunProbe({{Card(MAKERS_DESCRIPTION)}},
+                 {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
+    EXPECT_EQ(result.standardOutput.rfind("Number of devices is 1\r\n", 0), 0u)
+        << result.standardOutput;
+    // A copy without FT_ReadEE in the system folder would read nothing.
+    EXPECT_EQ(CallsNamed(result.calls, "FT_ReadEE").size(), 129u);
+    EXPECT_EQ(CallsNamed(result.calls, "FT_EEPROM_Program").size(), 1u);
+    EXPECT_EQ(CallsNamed(result.calls, "MessageBox").size(), 1u);
+    EXPECT_EQ(result.finalState, FinalState(1, FT_OK));
+}
+
+const PlacementCase FOUND_PLACEMENTS[] = {
+    {"BesideProgram", SimulatorPlacement::BesideProgram, true},
+    {"InSystemFolderOnly", SimulatorPlacement::SystemFolderOnly, true},
+    {"BesideProgramBeforeSystemFolder", SimulatorPlacement::BesideProgramAndSystemFolder, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Loader, LibraryFoundByFullPath, testing::ValuesIn(FOUND_PLACEMENTS),
+                         CaseName());
 
 TEST(Loader, MissingExportFailsOnlyThatOperation)
 {

@@ -23,6 +23,31 @@ std::wstring InheritedPath()
     return path;
 }
 
+// The prefix's system folder, which every test process shares.
+std::wstring SystemFolder()
+{
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, _countof(folder));
+    return length > 0 && length < _countof(folder) ? std::wstring(folder, length) : std::wstring();
+}
+
+bool PlacesInSystemFolder(SimulatorPlacement placement)
+{
+    return placement == SimulatorPlacement::SystemFolderOnly ||
+           placement == SimulatorPlacement::BesideProgramAndSystemFolder;
+}
+
+// A copy in the shared system folder goes when its run ends, however it ends.
+struct SystemFolderCopy {
+    std::wstring path;
+    ~SystemFolderCopy()
+    {
+        if (!path.empty() && !DeleteFileW(path.c_str())) {
+            ADD_FAILURE() << "cannot remove the library from the system folder";
+        }
+    }
+};
+
 }  // namespace
 
 std::wstring PressWith(const std::wstring &selectionText)
@@ -57,7 +82,8 @@ ProbeResult RunProbe(const SimulatedLibrary &library, const std::vector<std::wst
 {
     ProbeResult result;
     const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
-    const std::wstring work = folder + L"\\work";
+    const std::wstring work =
+        options.workingFolder.empty() ? folder + L"\\work" : options.workingFolder;
     const std::wstring elsewhere = folder + L"\\elsewhere";
     CreateDirectoryW(work.c_str(), nullptr);
     CreateDirectoryW(elsewhere.c_str(), nullptr);
@@ -70,19 +96,38 @@ ProbeResult RunProbe(const SimulatedLibrary &library, const std::vector<std::wst
     ProcessStart start;
     start.program = programFolder + L"\\device_probe.exe";
     Copy(PROBE_EXE, start.program);
+    if (PlacesInSystemFolder(options.placement) && !options.loadByFullPath) {
+        ADD_FAILURE() << "a library in the system folder needs a name of its own";
+        return result;
+    }
+    const std::wstring libraryName =
+        options.loadByFullPath
+            ? L"ftd2xx_probe_" + std::to_wstring(GetCurrentProcessId()) + L".dll"
+            : L"ftd2xx.dll";
+    SystemFolderCopy systemCopy;
+    if (PlacesInSystemFolder(options.placement)) {
+        systemCopy.path = SystemFolder() + L"\\" + libraryName;
+    }
     switch (options.placement) {
     case SimulatorPlacement::BesideProgram:
-        Copy(SIMULATOR_DLL, programFolder + L"\\ftd2xx.dll");
+        Copy(SIMULATOR_DLL, programFolder + L"\\" + libraryName);
         break;
     case SimulatorPlacement::WithoutReadExport:
-        Copy(SIMULATOR_NO_READEE_DLL, programFolder + L"\\ftd2xx.dll");
+        Copy(SIMULATOR_NO_READEE_DLL, programFolder + L"\\" + libraryName);
         break;
     case SimulatorPlacement::WorkingDirectoryOnly:
-        Copy(SIMULATOR_DLL, work + L"\\ftd2xx.dll");
+        Copy(SIMULATOR_DLL, work + L"\\" + libraryName);
         break;
     case SimulatorPlacement::OnPathOnly:
-        Copy(SIMULATOR_DLL, elsewhere + L"\\ftd2xx.dll");
+        Copy(SIMULATOR_DLL, elsewhere + L"\\" + libraryName);
         start.environment.push_back(L"PATH=" + elsewhere + L";" + InheritedPath());
+        break;
+    case SimulatorPlacement::SystemFolderOnly:
+        Copy(SIMULATOR_DLL, systemCopy.path);
+        break;
+    case SimulatorPlacement::BesideProgramAndSystemFolder:
+        Copy(SIMULATOR_DLL, programFolder + L"\\" + libraryName);
+        Copy(SIMULATOR_NO_READEE_DLL, systemCopy.path);
         break;
     case SimulatorPlacement::None:
         break;
@@ -103,6 +148,9 @@ ProbeResult RunProbe(const SimulatedLibrary &library, const std::vector<std::wst
 
     const std::wstring outPath = folder + L"\\stdout.txt";
     const std::wstring errPath = folder + L"\\stderr.txt";
+    if (options.loadByFullPath) {
+        start.arguments = L"by-full-path " + libraryName;
+    }
     for (const std::wstring &argument : arguments) {
         start.arguments += (start.arguments.empty() ? L"" : L" ") + argument;
     }

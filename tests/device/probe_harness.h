@@ -16,6 +16,11 @@ enum class SimulatorPlacement {
     WorkingDirectoryOnly,  // a planted DLL in the working directory
     OnPathOnly,            // a DLL in a folder on PATH
     WithoutReadExport,     // a library that lacks FT_ReadEE
+    // Only with loadByFullPath, whose own file name keeps these copies in
+    // the prefix's shared system folder from every other test:
+    SystemFolderOnly,              // the driver's installation
+    BesideProgramAndSystemFolder,  // beside the program, and one lacking
+                                   // FT_ReadEE in the system folder
 };
 
 struct ProbeOptions {
@@ -23,6 +28,11 @@ struct ProbeOptions {
     // When false, no scenario is named and the simulator offers its own
     // built-in card.
     bool useScenario = true;
+    // Loads the library the way of systems without the safe search flags,
+    // under a file name of this test process's own.
+    bool loadByFullPath = false;
+    // The probe's working folder; empty: a fresh one of the test's own.
+    std::wstring workingFolder;
     // Runs in the fresh working folder before the probe starts.
     void (*prepare)(const std::wstring &folder) = nullptr;
     // Runs while the probe runs, with the working folder and the call log.

@@ -98,8 +98,8 @@ const RecoveryCase RECOVERY_CASES[] = {
     {"DescriptionOf47CharactersNeverMatches", {{Card(D47)}}, {Widen(D47.substr(0, 46))}, {},
      FinalState(1, 0)},
     // The record has no terminator; the library gets exactly its 64 bytes.
-    {"FullLengthDescription", {{Card(D64)}}, {Widen(D64)}, Recovered("\"" + D64 + "\""),
-     FinalState(1, 0)},
+    {"FullLengthDescription", {{Card(D64, "handle = 0x44434241\n")}}, {Widen(D64)},
+     Recovered("\"" + D64 + "\""), FinalState(1, 0)},
     {"HighBytes", {{Card("Karte \x80\x9f\xe9\xff")}}, {L"Karte \x0080\x009f\x00e9\x00ff"},
      Recovered("\"Karte \\x80\\x9f\\xe9\\xff\""), FinalState(1, 0)},
     {"TwoEqualDescriptions", {{Card("Twin"), Card("Twin")}}, {L"Twin"},

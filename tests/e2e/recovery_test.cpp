@@ -173,6 +173,9 @@ TEST_P(RecoveryTest, RecoversEveryMatchingCardWithABoxEach)
 namespace {
 
 const std::string FORTY_SIX = DescriptionOfLength(46);
+// Longer than the edit field is wide, and than what reaches the recovery:
+// its first 46 characters are FORTY_SIX.
+const std::string SIXTY = DescriptionOfLength(60);
 
 }  // namespace
 
@@ -194,7 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"EmptyTextForAnEmptyDescription", {"Card A", "", "Card C"}, Selection::SetText,
                   0, "", "", 1},
         PressCase{"FortySixCharacters", {"Card A", FORTY_SIX}, Selection::ChooseEntry, 1, "",
-                  FORTY_SIX, 1}),
+                  FORTY_SIX, 1},
+        PressCase{"TypedWholeDescription", {"Card A", MAKERS_DESCRIPTION}, Selection::TypeText, 0,
+                  MAKERS_DESCRIPTION, MAKERS_DESCRIPTION, 1},
+        PressCase{"TypedFortySixCharacters", {"Card A", FORTY_SIX}, Selection::TypeText, 0,
+                  FORTY_SIX, FORTY_SIX, 1},
+        PressCase{"TypedPastFortySixCharacters", {"Card A", FORTY_SIX}, Selection::TypeText, 0,
+                  SIXTY, FORTY_SIX, 1}),
     CaseName());
 
 // ---------------------------------------------------------------------------

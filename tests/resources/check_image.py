@@ -5,10 +5,15 @@ the DLLs it needs.
     check_image.py program PATH       quelbrin.exe: a 32-bit GUI program
     check_image.py library PATH       a 32-bit DLL (the device simulator)
     check_image.py release FOLDER     the release folder holds quelbrin.exe alone
+    check_image.py imports PATH       prints the DLLs PATH imports; fails unless
+                                      all are Windows' own (for bench/run)
 
 Everything is linked statically, so a binary may import Windows' own DLLs
 and nothing else: no MinGW runtime DLL, and never the device library, which
 the program loads itself from its own folder or the system folder.
+
+The program runs on Windows XP SP3 and later: its image asks for no newer
+subsystem, and every function it imports is one that XP SP3 has.
 """
 
 import fnmatch
@@ -28,6 +33,40 @@ SYSTEM_DLLS = {
 # Named so that the message says what went wrong.
 FORBIDDEN_DLLS = {"libgcc*", "libstdc++*", "libwinpthread*", "ftd2xx*"}
 
+# Every function the program imports, by DLL, each one in Windows XP SP3
+# (the C runtime's, those its start-up and exit use, are in XP's msvcrt.dll).
+# A function not listed here fails the test until its minimum Windows version
+# has been checked: a newer one must be looked up with GetProcAddress instead
+# (as AddDllDirectory is).
+PROGRAM_IMPORTS = {
+    "kernel32.dll": {
+        "DeleteCriticalSection", "EnterCriticalSection", "FreeLibrary", "GetLastError",
+        "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress",
+        "GetStartupInfoW", "GetSystemDirectoryW", "InitializeCriticalSection",
+        "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryExW",
+        "MultiByteToWideChar", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue",
+        "VirtualProtect", "VirtualQuery", "WideCharToMultiByte",
+    },
+    "user32.dll": {
+        "BeginPaint", "CreateWindowExW", "DefWindowProcW", "DestroyWindow", "DialogBoxParamW",
+        "DispatchMessageW", "EndDialog", "EndPaint", "GetDlgItem", "GetDlgItemTextW",
+        "GetMessageW", "LoadAcceleratorsW", "LoadCursorW", "LoadIconW", "LoadStringW",
+        "MessageBoxW", "PostQuitMessage", "RegisterClassExW", "SendMessageW", "ShowWindow",
+        "TranslateAcceleratorW", "TranslateMessage", "UpdateWindow",
+    },
+    "msvcrt.dll": {
+        "__mb_cur_max", "__p__commode", "__p__fmode", "__p__wcmdln", "__set_app_type",
+        "__setusermatherr", "__wgetmainargs", "__winitenv", "_amsg_exit", "_cexit", "_errno",
+        "_initterm", "_iob", "_lock", "_onexit", "_unlock", "abort", "atoi", "calloc", "exit",
+        "fclose", "ferror", "fflush", "fopen", "fprintf", "fputc", "free", "fwrite",
+        "localeconv", "malloc", "memcpy", "memset", "setlocale", "signal", "strchr",
+        "strerror", "strlen", "strncmp", "vfprintf", "wcscmp", "wcslen",
+    },
+}
+# Windows XP is version 5.1; the loader refuses an image that asks for a
+# newer subsystem than the system's own.
+XP_VERSION = (5, 1)
+
 PROGRAM_SIZE_LIMIT = 300 * 1024
 PROGRAM_NAME = "quelbrin.exe"
 
@@ -40,8 +79,42 @@ def imported_dlls(image):
     return names
 
 
+def imported_functions(image):
+    """(dll, function) pairs; a function imported by ordinal is named #N."""
+    pairs = []
+    for table in ("DIRECTORY_ENTRY_IMPORT", "DIRECTORY_ENTRY_DELAY_IMPORT"):
+        for entry in getattr(image, table, []):
+            dll = entry.dll.decode("ascii").lower()
+            for function in entry.imports:
+                name = function.name.decode("ascii") if function.name else f"#{function.ordinal}"
+                pairs.append((dll, name))
+    return pairs
+
+
+def check_program_imports(image):
+    failures = []
+    for dll, function in imported_functions(image):
+        if function not in PROGRAM_IMPORTS.get(dll, set()):
+            failures.append(f"imports {dll} {function}, which is not among the functions "
+                            "checked to be in Windows XP SP3")
+    return failures
+
+
 def matches(name, patterns):
     return any(fnmatch.fnmatchcase(name, pattern) for pattern in patterns)
+
+
+def check_dlls(dlls):
+    failures = []
+    if "kernel32.dll" not in dlls:
+        failures.append(f"the import table names no kernel32.dll: {dlls}")
+    for dll in dlls:
+        if matches(dll, FORBIDDEN_DLLS):
+            failures.append(f"imports {dll}, which must be linked in statically or loaded "
+                            "at run time")
+        elif not matches(dll, SYSTEM_DLLS):
+            failures.append(f"imports {dll}, which is not one of Windows' own DLLs")
+    return failures
 
 
 def check_binary(path, kind):
@@ -60,20 +133,20 @@ def check_binary(path, kind):
              pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]),
             (f"under {PROGRAM_SIZE_LIMIT} bytes", os.path.getsize(path) < PROGRAM_SIZE_LIMIT,
              True),
+            (f"a subsystem version of at most {XP_VERSION}",
+             (image.OPTIONAL_HEADER.MajorSubsystemVersion,
+              image.OPTIONAL_HEADER.MinorSubsystemVersion) <= XP_VERSION, True),
+            (f"an operating system version of at most {XP_VERSION}",
+             (image.OPTIONAL_HEADER.MajorOperatingSystemVersion,
+              image.OPTIONAL_HEADER.MinorOperatingSystemVersion) <= XP_VERSION, True),
         ]
     for what, actual, expected in expectations:
         if actual != expected:
             failures.append(f"expected {what}: found {actual!r}, expected {expected!r}")
 
-    dlls = imported_dlls(image)
-    if "kernel32.dll" not in dlls:
-        failures.append(f"the import table names no kernel32.dll: {dlls}")
-    for dll in dlls:
-        if matches(dll, FORBIDDEN_DLLS):
-            failures.append(f"imports {dll}, which must be linked in statically or loaded "
-                            "at run time")
-        elif not matches(dll, SYSTEM_DLLS):
-            failures.append(f"imports {dll}, which is not one of Windows' own DLLs")
+    failures += check_dlls(imported_dlls(image))
+    if kind == "program":
+        failures += check_program_imports(image)
     return failures
 
 
@@ -86,7 +159,14 @@ def check_release(folder):
 
 def main():
     kind, path = sys.argv[1], sys.argv[2]
-    failures = check_release(path) if kind == "release" else check_binary(path, kind)
+    if kind == "imports":
+        dlls = imported_dlls(open_image(path))
+        print(" ".join(dlls))
+        failures = check_dlls(dlls)
+    elif kind == "release":
+        failures = check_release(path)
+    else:
+        failures = check_binary(path, kind)
     for failure in failures:
         print(f"{path}: {failure}", file=sys.stderr)
     return 1 if failures else 0

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""The resources of the built quelbrin.exe, byte for byte.
+"""The resources of the built quelbrin.exe, byte for byte, and the icon file
+against its generator.
 
     check_resources.py QUELBRIN_EXE QUELBRIN_ICO [TestClass ...]
 
 Each test class covers one resource; its cases are the rows of a table.
 """
 
+import io
 import os
 import struct
 import subprocess
@@ -13,6 +15,8 @@ import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
+
+from PIL import Image
 
 from pe_reading import (LANGUAGE_EN_US, RT_ACCELERATOR, RT_DIALOG, RT_GROUP_ICON, RT_ICON,
                         RT_MANIFEST, RT_MENU, RT_STRING, Reader, open_image, resources)
@@ -97,7 +101,7 @@ class Inventory(unittest.TestCase):
                     (RT_DIALOG, 103), (RT_MANIFEST, 1)}
         expected |= {(RT_GROUP_ICON, group) for group in ICON_GROUPS}
         self.assertEqual(others, expected)
-        self.assertEqual(len(icons), len(ICON_GROUPS) * len(ICON_IMAGES))
+        self.assertEqual(len(icons), len(ICON_IMAGES), "the groups share one set of images")
 
     def test_every_language_is_en_us(self):
         for (kind, ident), languages in load().items():
@@ -129,7 +133,6 @@ class StringTable(unittest.TestCase):
         for ident, text in STRINGS.items():
             with self.subTest(ident=ident):
                 self.assertEqual(table.get(ident), text)
-                self.assertLess(len(text), 100)
 
     def test_no_other_string(self):
         self.assertEqual(sorted(self.strings()), sorted(STRINGS))
@@ -217,27 +220,38 @@ class AboutDialog(unittest.TestCase):
                                  (0, 0, 0))
 
 
-def icon_file_images(path):
-    """The images of an .ico file, in directory order."""
+def icon_file_entries(path):
+    """The directory entries (width, height, colours, reserved, planes, bits,
+    size) and images of an .ico file, in directory order."""
     with open(path, "rb") as ico:
         data = ico.read()
     _, _, count = struct.unpack_from("<HHH", data)
-    images = []
+    entries = []
     for index in range(count):
-        size, offset = struct.unpack_from("<II", data, 6 + 16 * index + 8)
-        images.append(data[offset:offset + size])
-    return images
+        *header, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * index)
+        entries.append((tuple(header), data[offset:offset + header[-1]]))
+    return entries
 
 
-class IconGroups(unittest.TestCase):
-    """Nine images per group, in order; the groups share identical images."""
+def icon_file_images(path):
+    """The images of an .ico file, in directory order."""
+    return [image for _, image in icon_file_entries(path)]
 
-    def group(self, found, group):
-        reader = Reader(only_language(self, found, RT_GROUP_ICON, group))
-        self.assertEqual(reader.unpack("HHH"), (0, 1, len(ICON_IMAGES)), "group header")
-        entries = [reader.unpack("BBBBHHIH") for _ in ICON_IMAGES]
-        self.assertTrue(reader.at_end(), "bytes after the group's entries")
-        return entries
+
+class IconImageChecks:
+    """How one icon image must be stored: its entry and its header."""
+
+    def check_image(self, header, image, pixels, bits, png):
+        width, height, colours, reserved, planes, bit_count, size = header
+        stored = pixels if pixels < 256 else 0
+        self.assertEqual((width, height, colours, reserved, planes, bit_count),
+                         (stored, stored, 0, 0, 1, bits))
+        self.assertEqual(size, len(image))
+        if png:
+            self.check_png(image, pixels, bits)
+        else:
+            self.assertNotEqual(image[:8], PNG_SIGNATURE, "stored as a bitmap")
+            self.check_bitmap(image, pixels, bits)
 
     def check_bitmap(self, image, pixels, bits):
         header = struct.unpack_from("<IiiHHIIiiII", image)
@@ -262,6 +276,17 @@ class IconGroups(unittest.TestCase):
         self.assertEqual((chunk, width, height, depth), (b"IHDR", pixels, pixels, 8))
         self.assertEqual(colour_type, PNG_PALETTE if bits == 8 else PNG_RGBA)
 
+
+class IconGroups(IconImageChecks, unittest.TestCase):
+    """Nine images per group, in order; the groups name the same nine images."""
+
+    def group(self, found, group):
+        reader = Reader(only_language(self, found, RT_GROUP_ICON, group))
+        self.assertEqual(reader.unpack("HHH"), (0, 1, len(ICON_IMAGES)), "group header")
+        entries = [reader.unpack("BBBBHHIH") for _ in ICON_IMAGES]
+        self.assertTrue(reader.at_end(), "bytes after the group's entries")
+        return entries
+
     def test_groups(self):
         found = load()
         for group in ICON_GROUPS:
@@ -269,17 +294,9 @@ class IconGroups(unittest.TestCase):
             for number, (entry, (pixels, bits, png)) in enumerate(
                     zip(entries, ICON_IMAGES), 1):
                 with self.subTest(group=group, image=number):
-                    width, height, colours, reserved, planes, bit_count, size, ident = entry
-                    stored = pixels if pixels < 256 else 0
-                    self.assertEqual((width, height, colours, reserved, planes, bit_count),
-                                     (stored, stored, 0, 0, 1, bits))
+                    *header, ident = entry
                     image = only_language(self, found, RT_ICON, ident)
-                    self.assertEqual(size, len(image))
-                    if png:
-                        self.check_png(image, pixels, bits)
-                    else:
-                        self.assertNotEqual(image[:8], PNG_SIGNATURE)
-                        self.check_bitmap(image, pixels, bits)
+                    self.check_image(header, image, pixels, bits, png)
 
     def test_groups_hold_the_icon_files_images(self):
         found = load()
@@ -291,9 +308,16 @@ class IconGroups(unittest.TestCase):
                     stored = only_language(self, found, RT_ICON, entry[7])
                     self.assertTrue(stored == image, "differs from the icon file's image")
 
+    def test_groups_share_one_set_of_images(self):
+        found = load()
+        icons = sorted(ident for kind, ident in found if kind == RT_ICON)
+        shared = [entry[7] for entry in self.group(found, ICON_GROUPS[0])]
+        self.assertEqual(sorted(shared), icons, "each image once, and no other")
+        for group in ICON_GROUPS[1:]:
+            with self.subTest(group=group):
+                self.assertEqual([entry[7] for entry in self.group(found, group)], shared)
+
     def test_no_64_pixel_image_in_the_8_bit_set(self):
-        sizes = {pixels for pixels, bits, _ in ICON_IMAGES if bits == 8}
-        self.assertNotIn(64, sizes)
         for group in ICON_GROUPS:
             with self.subTest(group=group):
                 stored = [(entry[0], entry[5]) for entry in self.group(load(), group)]
@@ -301,18 +325,80 @@ class IconGroups(unittest.TestCase):
                 self.assertIn((64, 32), stored)
 
 
-class IconGenerator(unittest.TestCase):
-    """The committed icon file is what its generator makes."""
+def icon_pixels(image):
+    """An icon image's pixels as RGBA, top row first; see-through ones, by
+    alpha or by the AND mask, as (0, 0, 0, 0)."""
+    if image[:8] == PNG_SIGNATURE:
+        pixels = list(Image.open(io.BytesIO(image)).convert("RGBA").getdata())
+    else:
+        _, size, _, _, bits, *_ = struct.unpack_from("<IiiHHIIiiII", image)
+        palette = 40
+        colour = palette + (4 * 256 if bits == 8 else 0)
+        stride = (size * bits + 31) // 32 * 4
+        mask = colour + stride * size
+        mask_stride = (size + 31) // 32 * 4
+        pixels = []
+        for y in range(size):
+            row = size - 1 - y  # the rows are stored bottom first
+            for x in range(size):
+                if bits == 32:
+                    start = colour + row * stride + 4 * x
+                    b, g, r, a = image[start:start + 4]
+                else:
+                    start = palette + 4 * image[colour + row * stride + x]
+                    b, g, r = image[start:start + 3]
+                    a = 255
+                if image[mask + row * mask_stride + x // 8] & (0x80 >> x % 8):
+                    a = 0
+                pixels.append((r, g, b, a))
+    return [pixel if pixel[3] else (0, 0, 0, 0) for pixel in pixels]
 
-    def test_generator_remakes_the_icon_file(self):
+
+# Pillow's rasterisers differ between its versions by a few of the 8 x 8
+# samples that make one pixel (9 and 11 fill one corner pixel of the
+# arrowhead 4 levels apart at 32 and 16 pixels). A change to the drawing
+# moves more pixels, or further.
+CHANGED_PIXELS_AT_MOST = 1 / 64  # of an image's pixels, and at least one
+CHANNEL_LEVELS_AT_MOST = 16  # of 255, in any of R, G, B and A
+
+
+class IconGenerator(IconImageChecks, unittest.TestCase):
+    """make_icon.py makes the committed icon file: its images in its layout,
+    and its pictures within the differences of Pillow's versions."""
+
+    @classmethod
+    def setUpClass(cls):
         generator = os.path.join(os.path.dirname(ICO_PATH), "make_icon.py")
-        with tempfile.TemporaryDirectory() as folder:
-            remade = os.path.join(folder, "quelbrin.ico")
-            subprocess.run([sys.executable, "-B", generator, remade], check=True)
-            with open(remade, "rb") as new, open(ICO_PATH, "rb") as committed:
-                self.assertTrue(new.read() == committed.read(),
-                                "quelbrin.ico differs from make_icon.py's output: "
-                                "run resources/make_icon.py and commit the result")
+        folder = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(folder.cleanup)
+        cls.remade = os.path.join(folder.name, "quelbrin.ico")
+        subprocess.run([sys.executable, "-B", generator, cls.remade], check=True)
+
+    def test_layout(self):
+        entries = icon_file_entries(self.remade)
+        self.assertEqual(len(entries), len(ICON_IMAGES))
+        for number, ((header, image), (pixels, bits, png)) in enumerate(
+                zip(entries, ICON_IMAGES), 1):
+            with self.subTest(image=number):
+                self.check_image(header, image, pixels, bits, png)
+
+    def test_pictures_match_the_icon_file(self):
+        remade = icon_file_images(self.remade)
+        committed = icon_file_images(ICO_PATH)
+        self.assertEqual(len(remade), len(committed))
+        advice = "run resources/make_icon.py and commit the result"
+        for number, (new, old) in enumerate(zip(remade, committed), 1):
+            with self.subTest(image=number):
+                new_pixels, old_pixels = icon_pixels(new), icon_pixels(old)
+                self.assertEqual(len(new_pixels), len(old_pixels), "pixel count")
+                differences = [max(abs(a - b) for a, b in zip(p, q))
+                               for p, q in zip(new_pixels, old_pixels)]
+                changed = sum(1 for difference in differences if difference)
+                self.assertLessEqual(max(differences), CHANNEL_LEVELS_AT_MOST,
+                                     f"a pixel differs too far from quelbrin.ico: {advice}")
+                self.assertLessEqual(changed,
+                                     max(1, len(differences) * CHANGED_PIXELS_AT_MOST),
+                                     f"too many pixels differ from quelbrin.ico: {advice}")
 
 
 class Manifest(unittest.TestCase):

@@ -23,9 +23,12 @@ const DWORD RUN_LIMIT_MS = 120000;
 // Each card of one press that recovers several, beyond the step itself.
 const DWORD CARD_LIMIT_MS = 2000;
 
-// CTest's: listing the tests of a test program, and one test.
+// CTest's: listing the tests of a test program, and one test of each
+// folder. A user-interface test waits for nothing itself: it opens its box
+// in its own process, which in a new Wine prefix takes as long as a start.
 const DWORD DISCOVERY_LIMIT_MS = 120000;
 const DWORD DEVICE_TEST_LIMIT_MS = 180000;
+const DWORD UI_TEST_LIMIT_MS = 60000;
 const DWORD E2E_TEST_LIMIT_MS = 330000;
 
 static_assert(ANSWER_LIMIT_MS < STEP_LIMIT_MS, "an answer would outlast the step that asks");
@@ -33,6 +36,7 @@ static_assert(STEP_LIMIT_MS <= START_LIMIT_MS && START_LIMIT_MS < RUN_LIMIT_MS,
               "a step, a start and a run each take longer than the one before");
 // A device test: a step beside the probe (waiting for its file), then the
 // rest of the probe's run.
+static_assert(START_LIMIT_MS <= UI_TEST_LIMIT_MS, "a user-interface test must have a start's time");
 static_assert(STEP_LIMIT_MS + RUN_LIMIT_MS < DEVICE_TEST_LIMIT_MS,
               "CTest would end a device test before its own wait gives up");
 // An end-to-end test: the start, then three steps, each with its last answer.

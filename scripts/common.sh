@@ -1,0 +1,104 @@
+# Sourced by the scripts: what they share, as one small library. The caller
+# sets $root (the checkout) and $build (its build folder) before sourcing.
+#   fail MESSAGE          print "NAME: MESSAGE" and exit 1
+#   configure_in DIR TOOLCHAIN [CMAKE-OPTION...]
+#   build_in DIR TOOLCHAIN [CMAKE-OPTION...] [-- TARGET...]
+#                         configure (and build) quietly with that file of
+#                         cmake/, warnings as errors; on failure show the log
+#   start_wine_session    a quiet 32-bit Wine with its prefix in $WINEPREFIX
+#                         ($build/wineprefix unless the caller changes it
+#                         after sourcing), one wineserver, and an
+#                         X display (Xvfb when there is none, or HEADLESS=1)
+
+script_name="$(basename "$(dirname "$0")")/$(basename "$0")"
+
+fail() {
+    echo "$script_name: $*" >&2
+    exit 1
+}
+
+# Configure and build go to DIR/build.log, shown only when they fail.
+configure_in() {
+    dir=$1
+    toolchain=$2
+    shift 2
+    mkdir -p "$dir"
+    if ! cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
+        -DWARNINGS_AS_ERRORS=ON "$@" >"$dir/build.log" 2>&1; then
+        cat "$dir/build.log" >&2
+        fail "configuring $dir FAILED (log: $dir/build.log)"
+    fi
+}
+
+build_in() {
+    dir=$1
+    toolchain=$2
+    shift 2
+    options=""
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        options="$options $1"
+        shift
+    done
+    [ $# -gt 0 ] && shift
+    targets=""
+    for target in "$@"; do
+        targets="$targets --target $target"
+    done
+    # shellcheck disable=SC2086 # one option or target a word
+    configure_in "$dir" "$toolchain" $options
+    # shellcheck disable=SC2086
+    if ! cmake --build "$dir" --parallel "$(nproc)" $targets >>"$dir/build.log" 2>&1; then
+        cat "$dir/build.log" >&2
+        fail "the build in $dir FAILED (log: $dir/build.log)"
+    fi
+}
+
+export WINEPREFIX="$build/wineprefix"
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+xvfb_pid=""
+stop_wine_session() {
+    wineserver -k 2>/dev/null || true
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+
+start_wine_session() {
+    if [ -z "${DISPLAY:-}" ] || [ "${HEADLESS:-0}" = 1 ]; then
+        displayfile=$(mktemp)
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+        xvfb_pid=$!
+        tries=0
+        while [ ! -s "$displayfile" ]; do
+            tries=$((tries + 1))
+            if [ $tries -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+                fail "Xvfb did not start"
+            fi
+            sleep 0.1
+        done
+        export DISPLAY=":$(cat "$displayfile")"
+        rm -f "$displayfile"
+    fi
+    trap stop_wine_session EXIT
+    mkdir -p "$WINEPREFIX"
+    new_prefix=false
+    [ -f "$WINEPREFIX/system.reg" ] || new_prefix=true
+    start_wine_server
+    if $new_prefix; then
+        # In the session whose server made the prefix, Wine 10 leaves the
+        # RpcSs service stopped, and every virtual desktop then waits about
+        # 10 s for it. A new server starts it as usual.
+        wineserver -k
+        wineserver -w
+        start_wine_server
+    fi
+}
+
+# One server for the whole session, so no Wine process waits for a new one
+# to start. Wine's own background processes start here, with no output to
+# hold open: started by a test, they would keep its pipe.
+start_wine_server() {
+    wineserver -p
+    wineboot --init </dev/null >/dev/null 2>&1
+}
