@@ -1,6 +1,7 @@
 // Drives the benchmarks from the outside, as a user would: starts a program
-// with CreateProcessW and watches its windows appear (see PollWindows),
-// stamped with the performance counter the simulated library uses too.
+// as the tests do (tests/support/test_process.h) and watches its windows
+// appear (see PollWindows), stamped with the performance counter the
+// simulated library uses too.
 //
 //   bench_driver startup RUNS PROGRAM FLOOR FLOOR_WINDOW RUN_FOLDER
 //       start-up time to the main window and peak memory, PROGRAM against
@@ -24,16 +25,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "call_log_lines.h"
 #include "device_library.h"
+#include "diagnostics_dump.h"
 #include "resource_ids.h"
+#include "scenario_builder.h"
+#include "test_files.h"
+#include "test_process.h"
+#include "test_text.h"
+#include "time_limits.h"
 
 namespace {
 
-const char CARD_DESCRIPTION_8BIT[] = "Varnhelm USB 3 Axis Card KVT";
-const DWORD DUMP_WORDS = 129;  // EEPROM words 0 to 128
 // About what a full-speed USB link gives: a frame for every call, and the
 // EEPROM's own time for programming.
 const double CALL_LATENCY_MS = 1.0;
@@ -42,22 +49,6 @@ const double PROGRAM_LATENCY_MS = 50.0;
 const double STARTUP_TARGET = 1.10;
 const double CARD_TARGET = 1.02;
 
-const DWORD WINDOW_TIMEOUT_MS = 30000;
-const DWORD EXIT_TIMEOUT_MS = 10000;
-
-// printf-style text; a format alone is taken as it stands.
-template <typename... Args>
-std::string Format(const char *format, Args... args)
-{
-    if constexpr (sizeof...(Args) == 0) {
-        return format;
-    } else {
-        char buffer[256];
-        return std::snprintf(buffer, sizeof buffer, format, args...) < 0 ? std::string(format)
-                                                                          : std::string(buffer);
-    }
-}
-
 template <typename... Args>
 [[noreturn]] void Fail(const char *format, Args... args)
 {
@@ -65,15 +56,6 @@ template <typename... Args>
     // Nothing is left to tell if standard error fails too.
     (void)std::fputs(message.c_str(), stderr);
     std::exit(1);
-}
-
-std::string Narrow(const std::wstring &text)
-{
-    std::string out;
-    for (wchar_t c : text) {
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    }
-    return out;
 }
 
 std::int64_t CounterFrequency()
@@ -227,84 +209,48 @@ void PumpUntil(HANDLE process, DWORD timeoutMs, const char *what, Done done)
     }
 }
 
-// The listing goes to a file, as when a developer redirects it, and the C
-// runtime buffers it. (Sent to NUL, a character device, every line would be
-// written at once, some milliseconds in all under Wine; started from
-// Explorer, the program has no standard output at all.)
-HANDLE ListingFile(const std::wstring &folder)
+// Starts `program` in `folder` with the simulator settings and returns once
+// its main window is shown, with the time that took. The listing goes to a
+// file, as when a developer redirects it, and the C runtime buffers it.
+// (Sent to NUL, a character device, every line would be written at once,
+// some milliseconds in all under Wine; started from Explorer, the program
+// has no standard output at all.)
+std::unique_ptr<TestProcess> StartProgram(const std::wstring &program, const std::wstring &folder,
+                                          const std::vector<std::wstring> &settings,
+                                          double &startupMs)
 {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    const std::wstring path = folder + L"\\listing.txt";
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        Fail("cannot create %s (error %lu)", Narrow(path).c_str(), GetLastError());
-    }
-    return file;
-}
-
-struct Run {
-    PROCESS_INFORMATION process;
-    double startupMs;
-};
-
-// Starts `program` in `folder` and returns once its main window is shown.
-Run StartProgram(const std::wstring &program, const std::wstring &folder)
-{
-    static HANDLE listing = ListingFile(folder);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = listing;
-    startup.hStdError = listing;
-    std::wstring commandLine = L"\"" + program + L"\"";
+    ProcessStart start;
+    start.program = program;
+    start.folder = folder;
+    start.environment = settings;
+    start.outputFile = folder + L"\\listing.txt";
+    start.giveShowCommand = true;
+    start.showCommand = SW_SHOWNORMAL;
 
     watch = Watch();
-    Run run = {};
-    const std::int64_t start = CounterNow();
-    if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                        folder.c_str(), &startup, &run.process)) {
-        Fail("cannot start %s (error %lu)", Narrow(program).c_str(), GetLastError());
+    const std::int64_t startedAt = CounterNow();
+    auto process = std::make_unique<TestProcess>(start);
+    if (!process->Started()) {
+        Fail("cannot start %s: %s", Narrow(program).c_str(), process->StartError().c_str());
     }
-    watch.processId = run.process.dwProcessId;
-    PumpUntil(run.process.hProcess, WINDOW_TIMEOUT_MS, "the main window",
+    watch.processId = process->Id();
+    PumpUntil(process->Handle(), START_LIMIT_MS, "the main window",
               [] { return watch.mainWindow != nullptr; });
-    run.startupMs = CounterToMs(watch.mainShownAt - start);
-    return run;
+    startupMs = CounterToMs(watch.mainShownAt - startedAt);
+    return process;
 }
 
 // Ends the program as its window's close box would and checks its exit code.
-void CloseProgram(Run &run)
+void CloseProgram(TestProcess &process)
 {
     PostMessageW(watch.mainWindow, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(run.process.hProcess, EXIT_TIMEOUT_MS) != WAIT_OBJECT_0) {
-        TerminateProcess(run.process.hProcess, 1);
+    DWORD exitCode = 1;
+    if (!process.WaitForExit(STEP_LIMIT_MS, &exitCode)) {
         Fail("the program did not end after WM_CLOSE");
     }
-    DWORD exitCode = 1;
-    GetExitCodeProcess(run.process.hProcess, &exitCode);
-    CloseHandle(run.process.hThread);
-    CloseHandle(run.process.hProcess);
     if (exitCode != 0) {
         Fail("the program ended with exit code %lu", exitCode);
     }
-}
-
-// Wine takes about two seconds to end a GUI process in the orderly way; the
-// start-up runs do not measure the end, so they cut it short.
-void EndProgram(Run &run)
-{
-    TerminateProcess(run.process.hProcess, 0);
-    WaitForSingleObject(run.process.hProcess, EXIT_TIMEOUT_MS);
-    CloseHandle(run.process.hThread);
-    CloseHandle(run.process.hProcess);
-}
-
-void SetVariable(const wchar_t *name, const std::wstring &value)
-{
-    SetEnvironmentVariableW(name, value.empty() ? nullptr : value.c_str());
 }
 
 // ---- start-up ----
@@ -317,16 +263,20 @@ struct Sample {
 
 void MeasureStartup(const std::wstring &program, const std::wstring &folder, Sample &sample)
 {
-    Run run = StartProgram(program, folder);
+    double startupMs = 0.0;
+    // The built-in single card, and no call log: all three pay the same.
+    std::unique_ptr<TestProcess> process = StartProgram(program, folder, {}, startupMs);
     // Memory once the program has settled into its message loop.
-    WaitForInputIdle(run.process.hProcess, EXIT_TIMEOUT_MS);
+    WaitForInputIdle(process->Handle(), STEP_LIMIT_MS);
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
-    if (!GetProcessMemoryInfo(run.process.hProcess, &memory, sizeof memory)) {
+    if (!GetProcessMemoryInfo(process->Handle(), &memory, sizeof memory)) {
         Fail("GetProcessMemoryInfo failed (error %lu)", GetLastError());
     }
-    EndProgram(run);
-    sample.startupMs.push_back(run.startupMs);
+    // Wine takes about two seconds to end a GUI process in the orderly way;
+    // the start-up runs do not measure the end, so they cut it short.
+    process->End();
+    sample.startupMs.push_back(startupMs);
     sample.peakWorkingSetKiB.push_back(static_cast<double>(memory.PeakWorkingSetSize) / 1024.0);
     sample.peakPagefileKiB.push_back(static_cast<double>(memory.PeakPagefileUsage) / 1024.0);
 }
@@ -334,10 +284,6 @@ void MeasureStartup(const std::wstring &program, const std::wstring &folder, Sam
 void StartupBenchmark(int runs, const std::wstring &program, const std::wstring &floor,
                       const std::wstring &floorWindow, const std::wstring &folder)
 {
-    // The built-in single card, and no call log: all three pay the same.
-    SetVariable(L"FTSIM_SCENARIO", L"");
-    SetVariable(L"FTSIM_LOG", L"");
-
     const std::wstring *const programs[] = {&program, &floor, &floorWindow};
     Sample samples[_countof(programs)];
     Sample warmUp;
@@ -389,56 +335,22 @@ void StartupBenchmark(int runs, const std::wstring &program, const std::wstring 
 
 // ---- recovery ----
 
-struct LoggedCall {
-    std::uint64_t enterUs;
-    std::uint64_t returnUs;
-    std::string name;
-    bool ok;
-};
-
 std::vector<LoggedCall> ReadCallLog(const std::wstring &path)
 {
-    std::FILE *file = _wfopen(path.c_str(), L"rb");
-    if (file == nullptr) {
+    if (!FileExists(path)) {
         Fail("no call log at %s", Narrow(path).c_str());
     }
-    std::string text;
-    char chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        text.append(chunk, got);
-    }
-    (void)std::fclose(file);  // read only: nothing to lose
-
-    std::vector<LoggedCall> calls;
-    std::size_t lineStart = 0;
-    while (lineStart < text.size()) {
-        std::size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string::npos) {
-            lineEnd = text.size();
-        }
-        const std::string line = text.substr(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
-        // <enter_us> <return_us> <export> ...
-        const char *cursor = line.c_str();
-        char *end = nullptr;
-        const unsigned long long enterUs = std::strtoull(cursor, &end, 10);
-        const bool enterRead = end != cursor && *end == ' ';
-        cursor = end;
-        const unsigned long long returnUs = std::strtoull(cursor, &end, 10);
-        if (!enterRead || end == cursor || *end != ' ') {
-            Fail("unreadable call log line: %s", line.c_str());
-        }
-        const std::size_t nameStart = static_cast<std::size_t>(end + 1 - line.c_str());
-        const std::string name = line.substr(nameStart, line.find(' ', nameStart) - nameStart);
-        // The status follows the arrow, then a blank or the end of the line.
-        const std::size_t arrow = line.find(" -> ");
-        const bool ok = arrow != std::string::npos && line.compare(arrow + 4, 1, "0") == 0 &&
-                        (arrow + 5 == line.size() || line[arrow + 5] == ' ');
-        LoggedCall call = {enterUs, returnUs, name, ok};
-        calls.push_back(call);
+    std::vector<std::string> badLines;
+    const std::vector<LoggedCall> calls = LoggedCalls(ReadWholeFile(path), badLines);
+    if (!badLines.empty()) {
+        Fail("unreadable call log line: %s", badLines.front().c_str());
     }
     return calls;
+}
+
+bool Succeeded(const LoggedCall &logged)
+{
+    return CallStatus(logged.call) == "0";
 }
 
 struct CardTimes {
@@ -451,31 +363,32 @@ std::vector<CardTimes> CardsInLog(const std::vector<LoggedCall> &calls, unsigned
 {
     std::vector<CardTimes> cards;
     std::size_t i = 0;
-    while (i < calls.size() && calls[i].name != "FT_OpenEx") {
+    while (i < calls.size() && CallName(calls[i].call) != "FT_OpenEx") {
         ++i;
     }
     while (i < calls.size()) {
         const std::size_t open = i;
-        if (calls[open].name != "FT_OpenEx" || !calls[open].ok) {
+        if (CallName(calls[open].call) != "FT_OpenEx" || !Succeeded(calls[open])) {
             Fail("card %zu: expected a successful FT_OpenEx in the call log", cards.size());
         }
         std::uint64_t deviceUs = 0;
         DWORD reads = 0;
         for (; i < calls.size(); ++i) {
             const LoggedCall &call = calls[i];
-            if (!call.ok || call.returnUs < call.enterUs) {
-                Fail("card %zu: a failed or garbled call %s", cards.size(), call.name.c_str());
+            const std::string name = CallName(call.call);
+            if (!Succeeded(call) || call.returnUs < call.enterUs) {
+                Fail("card %zu: a failed or garbled call %s", cards.size(), name.c_str());
             }
             deviceUs += call.returnUs - call.enterUs;
-            if (call.name == "FT_ReadEE") {
+            if (name == "FT_ReadEE") {
                 ++reads;
-            } else if (call.name == "FT_EEPROM_Program") {
+            } else if (name == "FT_EEPROM_Program") {
                 break;
             }
         }
-        if (i == calls.size() || reads != DUMP_WORDS) {
-            Fail("card %zu: expected %lu reads and a programming call, got %lu reads",
-                 cards.size(), DUMP_WORDS, reads);
+        if (i == calls.size() || reads != EEPROM_DUMP_WORDS) {
+            Fail("card %zu: expected %u reads and a programming call, got %lu reads",
+                 cards.size(), EEPROM_DUMP_WORDS, reads);
         }
         CardTimes card = {static_cast<double>(deviceUs) / 1000.0,
                           static_cast<double>(calls[i].returnUs - calls[open].enterUs) / 1000.0};
@@ -488,43 +401,34 @@ std::vector<CardTimes> CardsInLog(const std::vector<LoggedCall> &calls, unsigned
     return cards;
 }
 
-std::wstring WriteScenario(const std::wstring &folder, unsigned cards)
+// The simulator settings for `cards` matching cards with about the latency
+// of a full-speed USB link, and a fresh call log named after `who`.
+std::vector<std::wstring> CardsOfOnePress(const std::wstring &folder, const wchar_t *who,
+                                          unsigned cards, std::wstring &log)
 {
-    std::wstring path = folder + L"\\scenario-" + std::to_wstring(cards) + L".txt";
-    std::FILE *file = _wfopen(path.c_str(), L"wb");
-    if (file == nullptr) {
-        Fail("cannot write %s", Narrow(path).c_str());
+    SimulatedCard card = Card(MAKERS_DESCRIPTION);
+    card.copies = cards;
+    SimulatedLibrary library;
+    library.cards.push_back(card);
+    library.settings = Format("latency_ms = %g\nlatency_ms.FT_EEPROM_Program = %g\n",
+                              CALL_LATENCY_MS, PROGRAM_LATENCY_MS);
+    const std::wstring scenario = folder + L"\\scenario-" + std::to_wstring(cards) + L".txt";
+    if (!WriteWholeFile(scenario, ScenarioText(library))) {
+        Fail("cannot write %s", Narrow(scenario).c_str());
     }
-    const int written =
-        std::fprintf(file,
-                     "# %u matching cards, with about the latency of a full-speed USB link.\n"
-                     "latency_ms = %g\n"
-                     "latency_ms.FT_EEPROM_Program = %g\n"
-                     "[device * %u]\n"
-                     "description = \"%s\"\n",
-                     cards, CALL_LATENCY_MS, PROGRAM_LATENCY_MS, cards, CARD_DESCRIPTION_8BIT);
-    if (std::fclose(file) != 0 || written < 0) {
-        Fail("cannot write %s", Narrow(path).c_str());
-    }
-    return path;
-}
-
-std::wstring FreshLog(const std::wstring &folder, const wchar_t *name, unsigned cards)
-{
-    std::wstring path = folder + L"\\" + name + L"-" + std::to_wstring(cards) + L".log";
-    DeleteFileW(path.c_str());
-    return path;
+    log = folder + L"\\" + who + L"-" + std::to_wstring(cards) + L".log";
+    DeleteFileW(log.c_str());
+    return SimulatorSettings(scenario, log);
 }
 
 std::vector<CardTimes> RecoverWithProgram(const std::wstring &program, const std::wstring &folder,
                                           unsigned cards)
 {
-    SetVariable(L"FTSIM_SCENARIO", WriteScenario(folder, cards));
-    const std::wstring log = FreshLog(folder, L"program", cards);
-    SetVariable(L"FTSIM_LOG", log);
-
-    Run run = StartProgram(program, folder);
-    WaitForInputIdle(run.process.hProcess, EXIT_TIMEOUT_MS);
+    std::wstring log;
+    double startupMs = 0.0;
+    std::unique_ptr<TestProcess> process =
+        StartProgram(program, folder, CardsOfOnePress(folder, L"program", cards, log), startupMs);
+    WaitForInputIdle(process->Handle(), STEP_LIMIT_MS);
     HWND combo = GetDlgItem(watch.mainWindow, IDC_DEVICE_COMBO);
     HWND button = GetDlgItem(watch.mainWindow, IDC_START_RECOVERY);
     if (combo == nullptr || button == nullptr) {
@@ -535,26 +439,17 @@ std::vector<CardTimes> RecoverWithProgram(const std::wstring &program, const std
     SendMessageW(combo, CB_SETCURSEL, 0, 0);
     PostMessageW(watch.mainWindow, WM_COMMAND, MAKEWPARAM(IDC_START_RECOVERY, BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
-    PumpUntil(run.process.hProcess, WINDOW_TIMEOUT_MS + cards * 2000, "the success boxes",
+    PumpUntil(process->Handle(), STEP_LIMIT_MS + cards * CARD_LIMIT_MS, "the success boxes",
               [cards] { return watch.boxesClosed == cards; });
-    WaitForInputIdle(run.process.hProcess, EXIT_TIMEOUT_MS);
-    CloseProgram(run);
-
-    SetVariable(L"FTSIM_SCENARIO", L"");
-    SetVariable(L"FTSIM_LOG", L"");
+    WaitForInputIdle(process->Handle(), STEP_LIMIT_MS);
+    CloseProgram(*process);
     return CardsInLog(ReadCallLog(log), cards);
 }
 
-typedef FT_STATUS(WINAPI *OpenExProc)(const void *, DWORD, FT_HANDLE *);
-typedef FT_STATUS(WINAPI *ReadEEProc)(FT_HANDLE, DWORD, WORD *);
-typedef FT_STATUS(WINAPI *EepromProgramProc)(FT_HANDLE, const void *, DWORD, const char *,
-                                             const char *, const char *, const char *);
-
 template <typename Proc>
-Proc FindEntry(HMODULE library, const char *exportName)
+Proc FindEntryOrFail(HMODULE library, const char *exportName)
 {
-    Proc entry =
-        reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(GetProcAddress(library, exportName)));
+    const Proc entry = FindEntry<Proc>(library, exportName);
     if (entry == nullptr) {
         Fail("the device library has no %s", exportName);
     }
@@ -575,53 +470,44 @@ void MakeFloorCalls(unsigned cards)
     if (module == nullptr) {
         Fail("cannot load %s", Narrow(library).c_str());
     }
-    auto openEx = FindEntry<OpenExProc>(module, FT_OPEN_EX_EXPORT);
-    auto readEE = FindEntry<ReadEEProc>(module, FT_READ_EE_EXPORT);
-    auto program = FindEntry<EepromProgramProc>(module, FT_EEPROM_PROGRAM_EXPORT);
+    auto openEx = FindEntryOrFail<OpenExProc>(module, FT_OPEN_EX_EXPORT);
+    auto readEE = FindEntryOrFail<ReadEEProc>(module, FT_READ_EE_EXPORT);
+    auto program = FindEntryOrFail<EepromProgramProc>(module, FT_EEPROM_PROGRAM_EXPORT);
     FT_EEPROM_X_SERIES image = {};
     image.common.deviceType = FT_DEVICE_X_SERIES;
     for (unsigned card = 0; card < cards; ++card) {
         FT_HANDLE handle = nullptr;
-        if (openEx(CARD_DESCRIPTION_8BIT, FT_OPEN_BY_DESCRIPTION, &handle) != FT_OK) {
+        if (openEx(MAKERS_DESCRIPTION, FT_OPEN_BY_DESCRIPTION, &handle) != FT_OK) {
             Fail("floor: the open failed");
         }
-        for (DWORD offset = 0; offset < DUMP_WORDS; ++offset) {
+        for (DWORD offset = 0; offset < EEPROM_DUMP_WORDS; ++offset) {
             WORD word = 0;
             readEE(handle, offset, &word);
         }
-        program(handle, &image, sizeof image, "Varnhelm", "", CARD_DESCRIPTION_8BIT, "");
+        program(handle, &image, sizeof image, "Varnhelm", "", MAKERS_DESCRIPTION, "");
     }
 }
 
 std::vector<CardTimes> RecoverWithFloor(const std::wstring &folder, unsigned cards)
 {
-    SetVariable(L"FTSIM_SCENARIO", WriteScenario(folder, cards));
-    const std::wstring log = FreshLog(folder, L"floor", cards);
-    SetVariable(L"FTSIM_LOG", log);
-
     wchar_t self[MAX_PATH];
     if (GetModuleFileNameW(nullptr, self, _countof(self)) == 0) {
         Fail("cannot find this program's own path");
     }
-    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" calls " + std::to_wstring(cards);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &process)) {
-        Fail("cannot start the floor's calls (error %lu)", GetLastError());
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    std::wstring log;
+    ProcessStart start;
+    start.program = self;
+    start.arguments = L"calls " + std::to_wstring(cards);
+    start.folder = folder;
+    start.environment = CardsOfOnePress(folder, L"floor", cards, log);
+    TestProcess process(start);
     DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    if (exitCode != 0) {
+    if (!process.Started()) {
+        Fail("cannot start the floor's calls: %s", process.StartError().c_str());
+    }
+    if (!process.WaitForExit(RUN_LIMIT_MS, &exitCode) || exitCode != 0) {
         Fail("the floor's calls failed (exit code %lu)", exitCode);
     }
-
-    SetVariable(L"FTSIM_SCENARIO", L"");
-    SetVariable(L"FTSIM_LOG", L"");
     return CardsInLog(ReadCallLog(log), cards);
 }
 
@@ -709,6 +595,16 @@ std::wstring Argument(wchar_t **arguments, int count, int index)
     return arguments[index];
 }
 
+// RUNS or CARDS: a count of at least 1.
+unsigned Count(const std::wstring &argument, const char *name)
+{
+    const long count = std::wcstol(argument.c_str(), nullptr, 10);
+    if (count < 1) {
+        Fail("%s must be at least 1", name);
+    }
+    return static_cast<unsigned>(count);
+}
+
 }  // namespace
 
 int wmain(int argumentCount, wchar_t **arguments)
@@ -720,23 +616,15 @@ int wmain(int argumentCount, wchar_t **arguments)
     }
     const std::wstring mode = Argument(arguments, argumentCount, 1);
     if (mode == L"startup") {
-        const int runs = static_cast<int>(
-            std::wcstol(Argument(arguments, argumentCount, 2).c_str(), nullptr, 10));
-        if (runs < 1) {
-            Fail("RUNS must be at least 1");
-        }
-        StartupBenchmark(runs, Argument(arguments, argumentCount, 3),
+        StartupBenchmark(static_cast<int>(Count(Argument(arguments, argumentCount, 2), "RUNS")),
+                         Argument(arguments, argumentCount, 3),
                          Argument(arguments, argumentCount, 4),
                          Argument(arguments, argumentCount, 5),
                          Argument(arguments, argumentCount, 6));
     } else if (mode == L"recovery") {
         std::vector<unsigned> cardCounts;
         for (int i = 4; i < argumentCount; ++i) {
-            const int cards = static_cast<int>(std::wcstol(arguments[i], nullptr, 10));
-            if (cards < 1) {
-                Fail("CARDS must be at least 1");
-            }
-            cardCounts.push_back(static_cast<unsigned>(cards));
+            cardCounts.push_back(Count(arguments[i], "CARDS"));
         }
         if (cardCounts.empty()) {
             Fail("no CARDS given");
@@ -744,12 +632,7 @@ int wmain(int argumentCount, wchar_t **arguments)
         RecoveryBenchmark(Argument(arguments, argumentCount, 2),
                           Argument(arguments, argumentCount, 3), cardCounts);
     } else if (mode == L"calls") {
-        const int cards = static_cast<int>(
-            std::wcstol(Argument(arguments, argumentCount, 2).c_str(), nullptr, 10));
-        if (cards < 1) {
-            Fail("CARDS must be at least 1");
-        }
-        MakeFloorCalls(static_cast<unsigned>(cards));
+        MakeFloorCalls(Count(Argument(arguments, argumentCount, 2), "CARDS"));
     } else {
         Fail("unknown mode; see the comment at the top of bench_driver.cpp");
     }

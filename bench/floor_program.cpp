@@ -19,18 +19,7 @@
 
 namespace {
 
-typedef FT_STATUS(WINAPI *CreateDeviceInfoListProc)(DWORD *);
-typedef FT_STATUS(WINAPI *GetDeviceInfoListProc)(FT_DEVICE_LIST_INFO_NODE *, DWORD *);
-
 const wchar_t FLOOR_CLASS_NAME[] = L"QuelbrinBenchFloor";
-
-template <typename Proc>
-Proc FindEntry(HMODULE library, const char *exportName)
-{
-    // As the program does: FARPROC back to the export's own signature.
-    return reinterpret_cast<Proc>(
-        reinterpret_cast<void (*)()>(GetProcAddress(library, exportName)));
-}
 
 void ListDevices()
 {

@@ -9,13 +9,6 @@ namespace {
 
 const wchar_t DEVICE_LIBRARY_FILE_NAME[] = L"ftd2xx.dll";
 
-typedef FT_STATUS(WINAPI *CreateDeviceInfoListProc)(DWORD *);
-typedef FT_STATUS(WINAPI *GetDeviceInfoListProc)(FT_DEVICE_LIST_INFO_NODE *, DWORD *);
-typedef FT_STATUS(WINAPI *OpenExProc)(const void *, DWORD, FT_HANDLE *);
-typedef FT_STATUS(WINAPI *ReadEEProc)(FT_HANDLE, DWORD, WORD *);
-typedef FT_STATUS(WINAPI *EepromProgramProc)(FT_HANDLE, const void *, DWORD, const char *,
-                                             const char *, const char *, const char *);
-
 struct LIBRARY_ENTRIES {
     bool loaded;
     CreateDeviceInfoListProc createDeviceInfoList;
@@ -26,14 +19,6 @@ struct LIBRARY_ENTRIES {
 };
 
 LIBRARY_ENTRIES libraryEntries;
-
-template <typename Proc>
-Proc FindEntry(HMODULE library, const char *exportName)
-{
-    // FARPROC is the loader's generic code pointer; every entry is cast back
-    // to the exact signature the library exports it with.
-    return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(GetProcAddress(library, exportName)));
-}
 
 void BindEntries(HMODULE library)
 {

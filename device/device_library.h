@@ -91,6 +91,24 @@ static_assert(offsetof(FT_EEPROM_X_SERIES, common) == 0, "common offset");
 #define FT_READ_EE_EXPORT "FT_ReadEE"
 #define FT_EEPROM_PROGRAM_EXPORT "FT_EEPROM_Program"
 
+// The exports' own signatures, for the pointers GetProcAddress gives.
+typedef FT_STATUS(WINAPI *CreateDeviceInfoListProc)(DWORD *);
+typedef FT_STATUS(WINAPI *GetDeviceInfoListProc)(FT_DEVICE_LIST_INFO_NODE *, DWORD *);
+typedef FT_STATUS(WINAPI *OpenExProc)(const void *, DWORD, FT_HANDLE *);
+typedef FT_STATUS(WINAPI *ReadEEProc)(FT_HANDLE, DWORD, WORD *);
+typedef FT_STATUS(WINAPI *EepromProgramProc)(FT_HANDLE, const void *, DWORD, const char *,
+                                             const char *, const char *, const char *);
+
+// An export of a loaded library, or null when it has none. FARPROC is the
+// loader's generic code pointer; every entry is cast back to the exact
+// signature the library exports it with.
+template <typename Proc>
+Proc FindEntry(HMODULE library, const char *exportName)
+{
+    return reinterpret_cast<Proc>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, exportName)));
+}
+
 // The operations, with C linkage as the library exports them. In the
 // program each returns a status other than FT_OK, instead of failing the
 // process, when the library or its export cannot be found.

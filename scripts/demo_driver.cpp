@@ -14,6 +14,7 @@
 #include <cwchar>
 
 #include "resource_ids.h"
+#include "time_limits.h"
 
 namespace {
 
@@ -24,21 +25,13 @@ const wchar_t DIALOG_CLASS[] = L"#32770";
 const wchar_t ABOUT_CAPTION[] = L"About Quelbrin";
 const wchar_t STATUS_CAPTION[] = L"Status";
 
-const DWORD WAIT_LIMIT_MS = 30000;
-const DWORD POLL_INTERVAL_MS = 100;
 // Lets the program finish painting before the script takes its picture.
 const DWORD SETTLE_MS = 700;
 const int FRAME_MARGIN = 12;
 
-bool MainWindowShown()
+HWND MainWindow()
 {
-    HWND window = FindWindowW(MAIN_WINDOW_CLASS, nullptr);
-    return window != nullptr && IsWindowVisible(window);
-}
-
-bool MainWindowGone()
-{
-    return FindWindowW(MAIN_WINDOW_CLASS, nullptr) == nullptr;
+    return FindWindowW(MAIN_WINDOW_CLASS, nullptr);
 }
 
 bool DialogShown(const wchar_t *caption)
@@ -47,53 +40,20 @@ bool DialogShown(const wchar_t *caption)
     return dialog != nullptr && IsWindowVisible(dialog);
 }
 
-bool AboutShown()
-{
-    return DialogShown(ABOUT_CAPTION);
-}
-
-bool AboutGone()
-{
-    return !DialogShown(ABOUT_CAPTION);
-}
-
-bool StatusShown()
-{
-    return DialogShown(STATUS_CAPTION);
-}
-
-bool StatusGone()
-{
-    return !DialogShown(STATUS_CAPTION);
-}
-
 bool ListDropped()
 {
-    HWND combo = GetDlgItem(FindWindowW(MAIN_WINDOW_CLASS, nullptr), IDC_DEVICE_COMBO);
-    return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    return SendMessageW(GetDlgItem(MainWindow(), IDC_DEVICE_COMBO), CB_GETDROPPEDSTATE, 0, 0) != 0;
 }
 
-bool ListClosed()
+template <typename Condition>
+bool WaitFor(Condition condition, const wchar_t *what)
 {
-    return !ListDropped();
-}
-
-bool WaitFor(bool (*condition)(), const wchar_t *what)
-{
-    for (DWORD waited = 0; waited < WAIT_LIMIT_MS; waited += POLL_INTERVAL_MS) {
-        if (condition()) {
-            Sleep(SETTLE_MS);
-            return true;
-        }
-        Sleep(POLL_INTERVAL_MS);
+    if (WaitUntil(condition)) {
+        Sleep(SETTLE_MS);
+        return true;
     }
     std::fwprintf(stderr, L"demo_driver: gave up waiting for %ls\n", what);
     return false;
-}
-
-HWND MainWindow()
-{
-    return FindWindowW(MAIN_WINDOW_CLASS, nullptr);
 }
 
 // Posted, not sent: a command that opens a modal box returns only when the
@@ -117,42 +77,44 @@ bool PickFirstCard()
     HWND combo = GetDlgItem(MainWindow(), IDC_DEVICE_COMBO);
     SendMessageW(combo, CB_SETCURSEL, 0, 0);
     SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
-    return WaitFor(ListClosed, L"the device list to close");
+    return WaitFor([] { return !ListDropped(); }, L"the device list to close");
 }
 
 bool OpenAbout()
 {
     PostCommand(MainWindow(), IDM_HELP_ABOUT);
-    return WaitFor(AboutShown, L"the About box");
+    return WaitFor([] { return DialogShown(ABOUT_CAPTION); }, L"the About box");
 }
 
 bool CloseAbout()
 {
     PostMessageW(GetDlgItem(FindWindowW(DIALOG_CLASS, ABOUT_CAPTION), IDOK), BM_CLICK, 0, 0);
-    return WaitFor(AboutGone, L"the About box to close");
+    return WaitFor([] { return !DialogShown(ABOUT_CAPTION); }, L"the About box to close");
 }
 
 bool StartRecovery()
 {
     PostMessageW(GetDlgItem(MainWindow(), IDC_START_RECOVERY), BM_CLICK, 0, 0);
-    return WaitFor(StatusShown, L"the success message");
+    return WaitFor([] { return DialogShown(STATUS_CAPTION); }, L"the success message");
 }
 
 bool CloseStatus()
 {
     PostCommand(FindWindowW(DIALOG_CLASS, STATUS_CAPTION), IDOK);
-    return WaitFor(StatusGone, L"the success message to close");
+    return WaitFor([] { return !DialogShown(STATUS_CAPTION); },
+                   L"the success message to close");
 }
 
 bool Exit()
 {
     PostCommand(MainWindow(), IDM_FILE_EXIT);
-    return WaitFor(MainWindowGone, L"the program to end");
+    return WaitFor([] { return MainWindow() == nullptr; }, L"the program to end");
 }
 
 bool Wait()
 {
-    return WaitFor(MainWindowShown, L"the main window");
+    return WaitFor([] { return MainWindow() != nullptr && IsWindowVisible(MainWindow()); },
+                   L"the main window");
 }
 
 struct STEP {
@@ -216,14 +178,9 @@ void PrintProgramFrame()
 // The first step may come before Wine has made the desktop.
 bool EnterDesktop(const wchar_t *name)
 {
-    for (DWORD waited = 0; waited < WAIT_LIMIT_MS; waited += POLL_INTERVAL_MS) {
-        HDESK desktop = OpenDesktopW(name, 0, FALSE, GENERIC_ALL);
-        if (desktop != nullptr) {
-            return SetThreadDesktop(desktop) != FALSE;
-        }
-        Sleep(POLL_INTERVAL_MS);
-    }
-    return false;
+    HDESK desktop = nullptr;
+    WaitUntil([&] { return (desktop = OpenDesktopW(name, 0, FALSE, GENERIC_ALL)) != nullptr; });
+    return desktop != nullptr && SetThreadDesktop(desktop) != FALSE;
 }
 
 }  // namespace

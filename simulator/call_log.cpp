@@ -1,5 +1,7 @@
 #include "call_log.h"
 
+#include "text_conversion.h"
+
 namespace {
 
 std::wstring logPath;
@@ -156,15 +158,6 @@ void AppendQuotedBytes(std::string &out, const unsigned char *bytes, std::size_t
     out += '"';
 }
 
-std::size_t BoundedLength(const char *text, std::size_t limit)
-{
-    std::size_t length = 0;
-    while (length < limit && text[length] != '\0') {
-        ++length;
-    }
-    return length;
-}
-
 void AppendQuotedString(std::string &out, const char *text, std::size_t limit)
 {
     if (text == nullptr) {
@@ -172,7 +165,7 @@ void AppendQuotedString(std::string &out, const char *text, std::size_t limit)
         return;
     }
     AppendQuotedBytes(out, reinterpret_cast<const unsigned char *>(text),
-                      BoundedLength(text, limit));
+                      BoundedTextLength(text, limit));
 }
 
 std::string Utf8FromWide(const std::wstring &text)

@@ -31,7 +31,5 @@ void AppendHex(std::string &out, std::uint32_t value, int minimumDigits);  // wi
 void AppendQuotedBytes(std::string &out, const unsigned char *bytes, std::size_t count);
 // A caller's string, read no further than `limit` bytes; `null` for none.
 void AppendQuotedString(std::string &out, const char *text, std::size_t limit);
-// The bytes up to the terminator or `limit`, whichever comes first.
-std::size_t BoundedLength(const char *text, std::size_t limit);
 
 std::string Utf8FromWide(const std::wstring &text);

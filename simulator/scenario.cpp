@@ -2,6 +2,7 @@
 
 #include "call_log.h"
 #include "statuses.h"
+#include "text_conversion.h"
 
 #include <cstring>
 
@@ -79,7 +80,7 @@ SimulatedDevice BlankDevice()
 void CopyText(unsigned char *field, std::size_t capacity, const char *text)
 {
     std::memset(field, 0, capacity);
-    std::memcpy(field, text, BoundedLength(text, capacity));
+    std::memcpy(field, text, BoundedTextLength(text, capacity));
 }
 
 void ResetScenario(Scenario &scenario)

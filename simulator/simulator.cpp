@@ -6,6 +6,7 @@
 #include "call_log.h"
 #include "scenario.h"
 #include "statuses.h"
+#include "text_conversion.h"
 
 #include <cstring>
 #include <string>
@@ -270,7 +271,7 @@ FT_STATUS WINAPI FT_OpenEx(const void *argument, DWORD flags, FT_HANDLE *handle)
     call.text += " arg=";
     std::size_t textLength = 0;
     if (flags == FT_OPEN_BY_DESCRIPTION && text != nullptr) {
-        textLength = BoundedLength(text, STRING_READ_LIMIT);
+        textLength = BoundedTextLength(text, STRING_READ_LIMIT);
         AppendQuotedBytes(call.text, reinterpret_cast<const unsigned char *>(text), textLength);
     } else if (text == nullptr) {
         call.text += "null";
@@ -298,7 +299,7 @@ FT_STATUS WINAPI FT_OpenEx(const void *argument, DWORD flags, FT_HANDLE *handle)
             SimulatedDevice &device = scenario.devices[i];
             // The description field with its implied terminator.
             const std::size_t length =
-                BoundedLength(reinterpret_cast<const char *>(device.description),
+                BoundedTextLength(reinterpret_cast<const char *>(device.description),
                               sizeof(device.description));
             if (length != textLength || std::memcmp(device.description, text, length) != 0) {
                 continue;
@@ -427,13 +428,13 @@ FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWO
             // return the scenario's image.
             device->programmedRecord.assign(data, data + eepromDataSize);
             device->programmedManufacturer.assign(
-                manufacturer, BoundedLength(manufacturer, STRING_READ_LIMIT));
+                manufacturer, BoundedTextLength(manufacturer, STRING_READ_LIMIT));
             device->programmedManufacturerId.assign(
-                manufacturerId, BoundedLength(manufacturerId, STRING_READ_LIMIT));
+                manufacturerId, BoundedTextLength(manufacturerId, STRING_READ_LIMIT));
             device->programmedDescription.assign(description,
-                                                 BoundedLength(description, STRING_READ_LIMIT));
+                                                 BoundedTextLength(description, STRING_READ_LIMIT));
             device->programmedSerialNumber.assign(
-                serialNumber, BoundedLength(serialNumber, STRING_READ_LIMIT));
+                serialNumber, BoundedTextLength(serialNumber, STRING_READ_LIMIT));
         }
     }
     return EndCall(call, status, std::string());

@@ -1,14 +1,48 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "case_name.h"
 #include "diagnostics_dump.h"
 #include "probe_harness.h"
 #include "test_files.h"
-#include "case_name.h"
-#include "scenario.h"
+#include "test_text.h"
+#include "time_limits.h"
 
 namespace {
 
-const wchar_t CARD[] = L"Varnhelm USB 3 Axis Card KVT";
+// 129 distinct words, so a word out of place shows in the file.
+std::vector<unsigned> EepromWords(unsigned seed)
+{
+    std::vector<unsigned> words;
+    for (unsigned k = 0; k < 129; ++k) {
+        words.push_back((seed * 0x1111u + k * 0x0107u) & 0xFFFFu);
+    }
+    return words;
+}
+
+// The card's EEPROM in its scenario.
+std::string EepromLine(const std::vector<unsigned> &words)
+{
+    std::string line = "eeprom =";
+    for (unsigned word : words) {
+        char text[8];
+        std::snprintf(text, sizeof text, " 0x%04x", word);
+        line += text;
+    }
+    return line + "\n";
+}
+
+// The words as the diagnostics file holds them: low-order byte first.
+std::string FileBytes(const std::vector<unsigned> &words, std::size_t count)
+{
+    std::string bytes;
+    for (std::size_t k = 0; k < count; ++k) {
+        bytes += static_cast<char>(words[k] & 0xFF);
+        bytes += static_cast<char>(words[k] >> 8);
+    }
+    return bytes;
+}
 
 std::vector<unsigned> DumpTestWords()
 {
@@ -42,8 +76,9 @@ TEST_P(DumpReads, SaveTheWordsBeforeTheFirstFailure)
     }
     ProbeOptions options;
     options.prepare = LeaveAnOldFile;
-    const ProbeResult result = RunProbe(Card("Varnhelm USB 3 Axis Card KVT", more),
-                                        {L"recover", PressWith(CARD)}, options);
+    const ProbeResult result = RunProbe(
+        {{Card(MAKERS_DESCRIPTION, more)}}, {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))},
+        options);
 
     EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)), FileBytes(words, c.wordsSaved));
     const std::vector<std::string> reads = CallsNamed(result.calls, "FT_ReadEE");
@@ -102,8 +137,8 @@ TEST_P(DumpFileFailure, LeavesTheCardUnprogrammed)
         ASSERT_TRUE(FileExists(options.workingFolder))
             << "the full_disk fixture of the device tests makes this folder: run them by ctest";
     }
-    const ProbeResult result = RunProbe(Card("Varnhelm USB 3 Axis Card KVT"),
-                                        {L"recover", PressWith(CARD)}, options);
+    const ProbeResult result = RunProbe(
+        {{Card(MAKERS_DESCRIPTION)}}, {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
     if (heldFile != INVALID_HANDLE_VALUE) {
         CloseHandle(heldFile);
         heldFile = INVALID_HANDLE_VALUE;
@@ -129,7 +164,7 @@ TEST(Dump, SecondCardOfOnePressReplacesTheFile)
     const std::vector<unsigned> first = EepromWords(2);
     const std::vector<unsigned> second = EepromWords(3);
     const ProbeResult result = RunProbe(
-        Card("Twin", EepromLine(first)) + Card("Twin", EepromLine(second)),
+        {{Card("Twin", EepromLine(first)), Card("Twin", EepromLine(second))}},
         {L"recover", PressWith(L"Twin")});
     EXPECT_EQ(CallsNamed(result.calls, "MessageBox").size(), 2u);
     EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)), FileBytes(second, 129));
@@ -140,8 +175,8 @@ TEST(Dump, ShorterSecondDumpLeavesNothingOfTheFirst)
     const std::vector<unsigned> first = EepromWords(4);
     const std::vector<unsigned> second = EepromWords(5);
     const ProbeResult result = RunProbe(
-        Card("Twin", EepromLine(first)) +
-            Card("Twin", EepromLine(second) + "read_fail_offset = 3\n"),
+        {{Card("Twin", EepromLine(first)),
+          Card("Twin", EepromLine(second) + "read_fail_offset = 3\n")}},
         {L"recover", PressWith(L"Twin")});
     EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)), FileBytes(second, 3));
 }
@@ -157,9 +192,7 @@ SHARING_SEEN sharingSeen;
 void OpenTheFileDuringTheDump(const std::wstring &folder, const std::wstring &callLog)
 {
     const std::wstring path = folder + L"\\kvt_diagnostics_data.dat";
-    for (int attempt = 0; attempt < 60000 && !FileExists(path); ++attempt) {
-        Sleep(1);
-    }
+    WaitUntil([&] { return FileExists(path); });
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -177,7 +210,7 @@ TEST(Dump, OthersMayOpenTheFileWhileTheDumpWritesIt)
 {
     ProbeOptions options;
     options.whileRunning = OpenTheFileDuringTheDump;
-    const ProbeResult result = RunProbe("latency_ms.FT_ReadEE = 20\n" + Card("Card"),
+    const ProbeResult result = RunProbe({{Card("Card")}, 0, "latency_ms.FT_ReadEE = 20\n"},
                                         {L"recover", PressWith(L"Card")}, options);
     ASSERT_LT(sharingSeen.readsBefore, 129u) << "the dump was over before the file was opened";
     EXPECT_TRUE(sharingSeen.fileOpened);

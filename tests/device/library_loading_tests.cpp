@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "device_library.h"
 #include "probe_harness.h"
-#include "case_name.h"
-#include "scenario.h"
+#include "test_files.h"
+#include "test_text.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ TEST_P(LibraryNotBesideProgram, OffersNoCard)
     options.placement = GetParam().placement;
     options.loadByFullPath = GetParam().loadByFullPath;
     const ProbeResult result =
-        RunProbe(Card("Varnhelm USB 3 Axis Card KVT"),
-                 {L"recover", PressWith(L"Varnhelm USB 3 Axis Card KVT")}, options);
+        RunProbe({{Card(MAKERS_DESCRIPTION)}},
+                 {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
     EXPECT_EQ(result.standardOutput, UNAVAILABLE_LISTING);
     EXPECT_EQ(result.finalState, FinalState(0, LIBRARY_UNAVAILABLE));
     EXPECT_TRUE(result.calls.empty()) << "a library was loaded: " << result.calls.front();
@@ -55,8 +56,8 @@ TEST_P(LibraryFoundByFullPath, RecoversTheCard)
     options.placement = GetParam().placement;
     options.loadByFullPath = true;
     const ProbeResult result =
-        RunProbe(Card("Varnhelm USB 3 Axis Card KVT"),
-                 {L"recover", PressWith(L"Varnhelm USB 3 Axis Card KVT")}, options);
+        RunProbe({{Card(MAKERS_DESCRIPTION)}},
+                 {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
     EXPECT_EQ(result.standardOutput.rfind("Number of devices is 1\r\n", 0), 0u)
         << result.standardOutput;
     // A copy without FT_ReadEE in the system folder would read nothing.
@@ -80,8 +81,8 @@ TEST(Loader, MissingExportFailsOnlyThatOperation)
     ProbeOptions options;
     options.placement = SimulatorPlacement::WithoutReadExport;
     const ProbeResult result =
-        RunProbe(Card("Varnhelm USB 3 Axis Card KVT"),
-                 {L"recover", PressWith(L"Varnhelm USB 3 Axis Card KVT")}, options);
+        RunProbe({{Card(MAKERS_DESCRIPTION)}},
+                 {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
     EXPECT_EQ(result.standardOutput.rfind("Number of devices is 1\r\n", 0), 0u);
     EXPECT_EQ(CallsNamed(result.calls, "FT_OpenEx").size(), 1u);
     EXPECT_TRUE(CallsNamed(result.calls, "FT_EEPROM_Program").empty());

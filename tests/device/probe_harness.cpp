@@ -2,47 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include "call_log_reading.h"
 #include "test_files.h"
+#include "test_folder.h"
+#include "test_process.h"
+#include "time_limits.h"
 
 namespace {
 
-const DWORD PROBE_TIMEOUT_MS = 120000;
-
-std::wstring Widen(const std::string &text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
-std::wstring FreshFolder(const std::wstring &name)
-{
-    const std::wstring root = WindowsPathOf(TEST_WORK_ROOT);
-    CreateDirectoryW(root.c_str(), nullptr);
-    const std::wstring folder = root + L"\\" + name;
-    RemoveFolder(folder);
-    if (!CreateDirectoryW(folder.c_str(), nullptr)) {
-        ADD_FAILURE() << "cannot create the test folder";
-    }
-    return folder;
-}
-
-std::wstring CurrentTestName()
-{
-    const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char &c : name) {
-        if (c == '/' || c == '\\' || c == ':') {
-            c = '_';
-        }
-    }
-    return Widen(name);
-}
-
 void Copy(const char *from, const std::wstring &to)
 {
-    if (!CopyFileW(WindowsPathOf(from).c_str(), to.c_str(), FALSE)) {
+    if (!CopyBuiltFile(from, to)) {
         ADD_FAILURE() << "cannot copy " << from;
     }
+}
+
+std::wstring InheritedPath()
+{
+    wchar_t path[32768] = L"";
+    GetEnvironmentVariableW(L"PATH", path, _countof(path));
+    return path;
 }
 
 // The prefix's system folder, which every test process shares.
@@ -83,14 +61,15 @@ std::wstring PressWith(const std::wstring &selectionText)
     return argument;
 }
 
+std::string FinalState(unsigned deviceCount, unsigned lastStatus)
+{
+    return "deviceCount=" + std::to_string(deviceCount) +
+           " lastStatus=" + std::to_string(lastStatus) + "\r\n";
+}
+
 std::vector<std::string> ReadCallLog(const std::wstring &path)
 {
     return CallsOfLog(ReadWholeFile(path));
-}
-
-bool FileExists(const std::wstring &path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::wstring DiagnosticsFilePath(const ProbeResult &result)
@@ -98,11 +77,11 @@ std::wstring DiagnosticsFilePath(const ProbeResult &result)
     return result.workingFolder + L"\\kvt_diagnostics_data.dat";
 }
 
-ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring> &arguments,
+ProbeResult RunProbe(const SimulatedLibrary &library, const std::vector<std::wstring> &arguments,
                      const ProbeOptions &options)
 {
     ProbeResult result;
-    const std::wstring folder = FreshFolder(CurrentTestName());
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
     const std::wstring work =
         options.workingFolder.empty() ? folder + L"\\work" : options.workingFolder;
     const std::wstring elsewhere = folder + L"\\elsewhere";
@@ -114,8 +93,9 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
     // folder; the working directory is another one.
     const std::wstring programFolder = folder + L"\\program";
     CreateDirectoryW(programFolder.c_str(), nullptr);
-    const std::wstring probe = programFolder + L"\\device_probe.exe";
-    Copy(PROBE_EXE, probe);
+    ProcessStart start;
+    start.program = programFolder + L"\\device_probe.exe";
+    Copy(PROBE_EXE, start.program);
     if (PlacesInSystemFolder(options.placement) && !options.loadByFullPath) {
         ADD_FAILURE() << "a library in the system folder needs a name of its own";
         return result;
@@ -128,7 +108,6 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
     if (PlacesInSystemFolder(options.placement)) {
         systemCopy.path = SystemFolder() + L"\\" + libraryName;
     }
-    std::wstring path;
     switch (options.placement) {
     case SimulatorPlacement::BesideProgram:
         Copy(SIMULATOR_DLL, programFolder + L"\\" + libraryName);
@@ -141,7 +120,7 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
         break;
     case SimulatorPlacement::OnPathOnly:
         Copy(SIMULATOR_DLL, elsewhere + L"\\" + libraryName);
-        path = elsewhere;
+        start.environment.push_back(L"PATH=" + elsewhere + L";" + InheritedPath());
         break;
     case SimulatorPlacement::SystemFolderOnly:
         Copy(SIMULATOR_DLL, systemCopy.path);
@@ -156,17 +135,12 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
 
     const std::wstring scenarioPath = folder + L"\\scenario.txt";
     const std::wstring logPath = folder + L"\\calls.log";
-    if (scenario.empty()) {
-        SetEnvironmentVariableW(L"FTSIM_SCENARIO", nullptr);
-    } else {
-        EXPECT_TRUE(WriteWholeFile(scenarioPath, scenario));
-        SetEnvironmentVariableW(L"FTSIM_SCENARIO", scenarioPath.c_str());
+    if (options.useScenario) {
+        EXPECT_TRUE(WriteWholeFile(scenarioPath, ScenarioText(library)));
     }
-    SetEnvironmentVariableW(L"FTSIM_LOG", logPath.c_str());
-    wchar_t savedPath[32768] = L"";
-    GetEnvironmentVariableW(L"PATH", savedPath, _countof(savedPath));
-    if (!path.empty()) {
-        SetEnvironmentVariableW(L"PATH", (path + L";" + savedPath).c_str());
+    for (const std::wstring &setting :
+         SimulatorSettings(options.useScenario ? scenarioPath : L"", logPath)) {
+        start.environment.push_back(setting);
     }
     if (options.prepare != nullptr) {
         options.prepare(work);
@@ -174,43 +148,28 @@ ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring
 
     const std::wstring outPath = folder + L"\\stdout.txt";
     const std::wstring errPath = folder + L"\\stderr.txt";
-    HANDLE out = InheritableOutputFile(outPath);
-    HANDLE err = InheritableOutputFile(errPath);
-    std::wstring commandLine = L"device_probe.exe";
     if (options.loadByFullPath) {
-        commandLine += L" by-full-path " + libraryName;
+        start.arguments = L"by-full-path " + libraryName;
     }
     for (const std::wstring &argument : arguments) {
-        commandLine += L" " + argument;
+        start.arguments += (start.arguments.empty() ? L"" : L" ") + argument;
     }
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessW(probe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                        nullptr, work.c_str(), &startup, &process);
-    CloseHandle(out);
-    CloseHandle(err);
-    SetEnvironmentVariableW(L"PATH", savedPath);
-    if (!started) {
-        ADD_FAILURE() << "cannot start the probe, error " << GetLastError();
+    start.folder = work;
+    start.outputFile = outPath;
+    start.errorFile = errPath;
+    TestProcess probe(start);
+    if (!probe.Started()) {
+        ADD_FAILURE() << "cannot start the probe: " << probe.StartError();
         return result;
     }
     if (options.whileRunning != nullptr) {
         options.whileRunning(work, logPath);
     }
-    if (WaitForSingleObject(process.hProcess, PROBE_TIMEOUT_MS) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, PROBE_TIMEOUT_MS);
+    DWORD exitCode = 1;
+    if (!probe.WaitForExit(RUN_LIMIT_MS, &exitCode)) {
+        probe.End();
         ADD_FAILURE() << "the probe did not finish";
     }
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     EXPECT_EQ(exitCode, 0u) << "the probe failed";
 
     result.standardOutput = ReadWholeFile(outPath);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "call_log_reading.h"
+#include "scenario_builder.h"
 
 enum class SimulatorPlacement {
     BesideProgram,         // the normal installation
@@ -24,6 +25,9 @@ enum class SimulatorPlacement {
 
 struct ProbeOptions {
     SimulatorPlacement placement = SimulatorPlacement::BesideProgram;
+    // When false, no scenario is named and the simulator offers its own
+    // built-in card.
+    bool useScenario = true;
     // Loads the library the way of systems without the safe search flags,
     // under a file name of this test process's own.
     bool loadByFullPath = false;
@@ -42,13 +46,14 @@ struct ProbeResult {
     std::wstring workingFolder;
 };
 
-// An empty scenario runs the simulator on its built-in default.
-ProbeResult RunProbe(const std::string &scenario, const std::vector<std::wstring> &arguments,
+ProbeResult RunProbe(const SimulatedLibrary &library, const std::vector<std::wstring> &arguments,
                      const ProbeOptions &options = ProbeOptions());
 
 // The probe's argument for one press of the button with this text.
 std::wstring PressWith(const std::wstring &selectionText);
 
+// What the probe writes to standard error at its end.
+std::string FinalState(unsigned deviceCount, unsigned lastStatus);
+
 std::vector<std::string> ReadCallLog(const std::wstring &path);
 std::wstring DiagnosticsFilePath(const ProbeResult &result);
-bool FileExists(const std::wstring &path);

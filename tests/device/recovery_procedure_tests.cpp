@@ -4,21 +4,11 @@
 #include <vector>
 
 #include "build_settings.h"
-#include "probe_harness.h"
 #include "case_name.h"
-#include "scenario.h"
+#include "probe_harness.h"
+#include "test_text.h"
 
 namespace {
-
-std::string StatusOf(const std::string &call)
-{
-    const std::size_t arrow = call.find(" -> ");
-    if (arrow == std::string::npos) {
-        return "?";
-    }
-    const std::size_t start = arrow + 4;
-    return call.substr(start, call.find(' ', start) - start);
-}
 
 // The press as a short list of steps: "open "X" -> 0", "read 0..128 -> 0",
 // "program -> 0", "box".
@@ -34,7 +24,7 @@ std::vector<std::string> Steps(const ProbeResult &result)
                 firstOffset = CallField(call, "offset");
             }
             readRun = "read " + firstOffset + ".." + CallField(call, "offset") + " -> " +
-                      StatusOf(call);
+                      CallStatus(call);
             continue;
         }
         if (!readRun.empty()) {
@@ -42,9 +32,9 @@ std::vector<std::string> Steps(const ProbeResult &result)
             readRun.clear();
         }
         if (name == "FT_OpenEx") {
-            steps.push_back("open " + CallField(call, "arg") + " -> " + StatusOf(call));
+            steps.push_back("open " + CallField(call, "arg") + " -> " + CallStatus(call));
         } else if (name == "FT_EEPROM_Program") {
-            steps.push_back("program -> " + StatusOf(call));
+            steps.push_back("program -> " + CallStatus(call));
         } else if (name == "MessageBox") {
             steps.push_back("box");
         }
@@ -72,7 +62,7 @@ const std::string D64 = "D123456789D123456789D123456789D123456789D123456789D1234
 
 struct RecoveryCase {
     const char *name;
-    std::string scenario;
+    SimulatedLibrary library;
     std::vector<std::wstring> presses;
     std::vector<std::string> steps;
     std::string finalState;
@@ -87,58 +77,54 @@ TEST_P(Recovery, TreatsEveryMatchingCardInListOrder)
     for (const std::wstring &press : c.presses) {
         arguments.push_back(PressWith(press));
     }
-    const ProbeResult result = RunProbe(c.scenario, arguments);
+    const ProbeResult result = RunProbe(c.library, arguments);
     EXPECT_EQ(Steps(result), c.steps);
     EXPECT_EQ(result.finalState, c.finalState);
 }
 
-std::wstring W(const std::string &text)
-{
-    return std::wstring(text.begin(), text.end());
-}
-
+// Each library as {cards, create status, further settings}.
 const RecoveryCase RECOVERY_CASES[] = {
-    {"NoCard", "create_status = 0\n", {L"Varnhelm USB 3 Axis Card KVT"}, {}, FinalState(0, 0)},
-    {"ListFailed", "list_status = 4\n" + Card("Card"), {L"Card"}, {}, FinalState(0, 4)},
-    {"OneCard", Card("Card"), {L"Card"}, Recovered("\"Card\""), FinalState(1, 0)},
-    {"CaseAndBlanksDoNotMatch", Card("Card"), {L"card", L"CARD", L" Card", L"Card ", L""},
+    {"NoCard", {}, {L"Varnhelm USB 3 Axis Card KVT"}, {}, FinalState(0, 0)},
+    {"ListFailed", {{Card("Card")}, 0, "list_status = 4\n"}, {L"Card"}, {}, FinalState(0, 4)},
+    {"OneCard", {{Card("Card")}}, {L"Card"}, Recovered("\"Card\""), FinalState(1, 0)},
+    {"CaseAndBlanksDoNotMatch", {{Card("Card")}}, {L"card", L"CARD", L" Card", L"Card ", L""},
      {}, FinalState(1, 0)},
     {"EmptyTextMatchesEmptyDescriptions",
-     Card("") + Card("Card") + Card("", "held = 1\n"), {L""},
+     {{Card(""), Card("Card"), Card("", "held = 1\n")}}, {L""},
      Recovered("\"\"") + std::vector<std::string>{"open \"\" -> 3"}, FinalState(3, 3)},
-    {"DescriptionOf46CharactersMatches", Card(D46), {W(D46)}, Recovered("\"" + D46 + "\""),
+    {"DescriptionOf46CharactersMatches", {{Card(D46)}}, {Widen(D46)}, Recovered("\"" + D46 + "\""),
      FinalState(1, 0)},
     // The window passes at most 46 units: all a longer entry can give.
-    {"DescriptionOf47CharactersNeverMatches", Card(D47), {W(D47.substr(0, 46))}, {},
+    {"DescriptionOf47CharactersNeverMatches", {{Card(D47)}}, {Widen(D47.substr(0, 46))}, {},
      FinalState(1, 0)},
     // The record has no terminator; the library gets exactly its 64 bytes.
-    {"FullLengthDescription", Card(D64, "handle = 0x44434241\n"), {W(D64)},
-     Recovered("\"" + D64 + "\""),
-     FinalState(1, 0)},
-    {"HighBytes", Card("Karte \\x80\\x9f\\xe9\\xff"), {L"Karte \x0080\x009f\x00e9\x00ff"},
+    {"FullLengthDescription", {{Card(D64, "handle = 0x44434241\n")}}, {Widen(D64)},
+     Recovered("\"" + D64 + "\""), FinalState(1, 0)},
+    {"HighBytes", {{Card("Karte \x80\x9f\xe9\xff")}}, {L"Karte \x0080\x009f\x00e9\x00ff"},
      Recovered("\"Karte \\x80\\x9f\\xe9\\xff\""), FinalState(1, 0)},
-    {"TwoEqualDescriptions", Card("Twin") + Card("Twin"), {L"Twin"},
+    {"TwoEqualDescriptions", {{Card("Twin"), Card("Twin")}}, {L"Twin"},
      Recovered("\"Twin\"") + Recovered("\"Twin\""), FinalState(2, 0)},
-    {"FirstAndThirdMatch", Card("A") + Card("B") + Card("A"), {L"A"},
+    {"FirstAndThirdMatch", {{Card("A"), Card("B"), Card("A")}}, {L"A"},
      Recovered("\"A\"") + Recovered("\"A\""), FinalState(3, 0)},
-    {"OpenFailsForOneOfSeveral", Card("Twin") + Card("Twin", "open_status = 3\n") + Card("Twin"),
-     {L"Twin"}, Recovered("\"Twin\"") + std::vector<std::string>{"open \"Twin\" -> 3"} +
-                    Recovered("\"Twin\""),
+    {"OpenFailsForOneOfSeveral",
+     {{Card("Twin"), Card("Twin", "open_status = 3\n"), Card("Twin")}}, {L"Twin"},
+     Recovered("\"Twin\"") + std::vector<std::string>{"open \"Twin\" -> 3"} +
+         Recovered("\"Twin\""),
      FinalState(3, 0)},
-    {"DumpFailsForOneOfSeveral", Card("Twin", "read_fail_offset = 5\n") + Card("Twin"),
+    {"DumpFailsForOneOfSeveral", {{Card("Twin", "read_fail_offset = 5\n"), Card("Twin")}},
      {L"Twin"},
      std::vector<std::string>{"open \"Twin\" -> 0", "read 0..5 -> 4"} + Recovered("\"Twin\""),
      FinalState(2, 0)},
-    {"ProgrammingFailsForOneOfSeveral", Card("Twin") + Card("Twin", "program_status = 4\n"),
+    {"ProgrammingFailsForOneOfSeveral", {{Card("Twin"), Card("Twin", "program_status = 4\n")}},
      {L"Twin"},
      Recovered("\"Twin\"") +
          std::vector<std::string>{"open \"Twin\" -> 0", "read 0..128 -> 0", "program -> 4"},
      FinalState(2, 4)},
     // The program never closes a card, and an open card cannot be opened again.
-    {"SecondPressForACardAlreadyOpened", Card("Card"), {L"Card", L"Card"},
+    {"SecondPressForACardAlreadyOpened", {{Card("Card")}}, {L"Card", L"Card"},
      Recovered("\"Card\"") + std::vector<std::string>{"open \"Card\" -> 3"}, FinalState(1, 3)},
     // Listed without its description, it is looked for by the empty one.
-    {"CardHeldByAnotherProgram", Card("Card", "held = 1\n") + Card("Other"), {L""},
+    {"CardHeldByAnotherProgram", {{Card("Card", "held = 1\n"), Card("Other")}}, {L""},
      {"open \"\" -> 2"}, FinalState(2, 2)},
 };
 
@@ -159,7 +145,7 @@ std::string Escaped(const std::wstring &text)
 
 TEST(RecoveryProcedure, SuccessBoxTellsTheUserWhereToSendTheFile)
 {
-    const ProbeResult result = RunProbe(Card("Card"), {L"recover", PressWith(L"Card")});
+    const ProbeResult result = RunProbe({{Card("Card")}}, {L"recover", PressWith(L"Card")});
     const std::wstring text =
         std::wstring(L"Recovered!\n A diagnostics file was generated for use by the "
                      L"manufacturer. \nPlease send that file to ") +
@@ -176,7 +162,7 @@ TEST(RecoveryProcedure, EveryProgrammingCallGetsTheSameFactoryImage)
         " manufacturer=\"Varnhelm\" manufacturer_id=\"\""
         " description=\"Varnhelm USB 3 Axis Card KVT\" serial=\"\" -> 0";
     const ProbeResult result =
-        RunProbe(Card("Old name") + Card("Old name") + Card("Old name"),
+        RunProbe({{Card("Old name"), Card("Old name"), Card("Old name")}},
                  {L"recover", PressWith(L"Old name")});
     const std::vector<std::string> programs = CallsNamed(result.calls, "FT_EEPROM_Program");
     ASSERT_EQ(programs.size(), 3u);

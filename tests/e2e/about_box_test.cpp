@@ -45,17 +45,7 @@ class AboutBoxTest : public QuelbrinTest {
 protected:
     void StartWithTheMakersCard()
     {
-        StartWith(SimulatedLibrary{{CardDescribedAs(MAKERS_DESCRIPTION)}, 0});
-    }
-
-    // Real key presses go to the window with the keyboard focus in the
-    // foreground window; at start that is the main window itself.
-    void ReadyForKeys()
-    {
-        ASSERT_TRUE(BringToForeground(mainWindow))
-            << "the main window cannot be brought to the front";
-        ASSERT_EVENTUALLY(FocusOfThread(run->ThreadId()) == mainWindow,
-                          "the main window does not hold the keyboard focus");
+        StartWith(LibraryOf({MAKERS_DESCRIPTION}));
     }
 
     void Open(Opening way)
@@ -228,7 +218,7 @@ TEST_F(AboutBoxTest, AltSlashOnTheFocusedButtonOpensNothing)
     // success box appears the accelerators have had their turn; an About box
     // they had opened would have taken the Space itself and the success box
     // would never come.
-    const std::wstring description = WidenedDescription(MAKERS_DESCRIPTION);
+    const std::wstring description = Widen(MAKERS_DESCRIPTION);
     ASSERT_TRUE(Ask(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(description.c_str())));
     ASSERT_TRUE(PressChord({VK_MENU}, SLASH_KEY));
     ASSERT_TRUE(PressChord({VK_MENU, VK_SHIFT}, SLASH_KEY));

@@ -38,16 +38,7 @@ SimulatedLibrary ThreeCards()
 
 }  // namespace
 
-class LeavingTest : public QuelbrinTest, public ::testing::WithParamInterface<LeavingCase> {
-protected:
-    void ReadyForKeys()
-    {
-        ASSERT_TRUE(BringToForeground(mainWindow))
-            << "the main window cannot be brought to the front";
-        ASSERT_EVENTUALLY(FocusOfThread(run->ThreadId()) == mainWindow,
-                          "the main window does not hold the keyboard focus");
-    }
-};
+class LeavingTest : public QuelbrinTest, public ::testing::WithParamInterface<LeavingCase> {};
 
 TEST_P(LeavingTest, EndsWithExitCodeZeroAndTheListingWritten)
 {

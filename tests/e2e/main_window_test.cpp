@@ -81,18 +81,6 @@ void ExpectControlsInPlace(HWND mainWindow)
     }
 }
 
-SimulatedLibrary LibraryOf(const std::vector<std::string> &descriptions)
-{
-    SimulatedLibrary library;
-    DWORD location = 0x11;
-    for (const std::string &description : descriptions) {
-        SimulatedCard card = CardDescribedAs(description);
-        card.locId = location++;
-        library.cards.push_back(card);
-    }
-    return library;
-}
-
 }  // namespace
 
 class MainWindowTest : public QuelbrinTest {};
@@ -272,9 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {L"Card A", L"Card B", L"Karte \u0080\u00A0\u00C4\u00E9\u00FF"}, 2,
                        L"Karte \u0080\u00A0\u00C4\u00E9\u00FF"},
         DeviceListCase{"LongDescriptionsWhole", LibraryOf({FORTY_SIX, SIXTY_THREE, SIXTY_THREE}),
-                       {WidenedDescription(FORTY_SIX), WidenedDescription(SIXTY_THREE),
-                        WidenedDescription(SIXTY_THREE)},
-                       2, WidenedDescription(SIXTY_THREE)},
+                       {Widen(FORTY_SIX), Widen(SIXTY_THREE), Widen(SIXTY_THREE)}, 2,
+                       Widen(SIXTY_THREE)},
         DeviceListCase{"ListCreationFails", FailingListCreation(), {}, CB_ERR, L""}),
     CaseName());
 

@@ -5,14 +5,12 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "simulated_cards.h"
-
-// How long a wait for the program lasts before the test gives up. It bounds
-// the wait only; no test measures how long anything took.
-const DWORD PATIENCE_MS = 20000;
+#include "scenario_builder.h"
+#include "test_process.h"
+#include "test_text.h"
 
 struct StartOptions {
     // The simulated library's cards; when false, no scenario is named and the
@@ -33,16 +31,16 @@ public:
 
     // Whether the folder, the copies and the process were all made; when not,
     // setupError says what failed.
-    bool Started() const { return processHandle != nullptr; }
+    bool Started() const { return process && process->Started(); }
     const std::string &SetupError() const { return setupError; }
 
-    DWORD ProcessId() const { return processId; }
-    DWORD ThreadId() const { return threadId; }
-    bool IsRunning() const;
+    DWORD ProcessId() const { return process ? process->Id() : 0; }
+    DWORD ThreadId() const { return process ? process->ThreadId() : 0; }
+    bool IsRunning() const { return process && process->IsRunning(); }
 
-    // Waits for the process to end; false when it is still running after
-    // PATIENCE_MS.
-    bool WaitForExit(DWORD *exitCode);
+    // Waits for the process to end; false when it is still running after a
+    // step's time.
+    bool WaitForExit(DWORD *exitCode) const;
 
     // Files of the working folder, read whole; empty when missing.
     std::string StandardOutput() const;
@@ -56,15 +54,8 @@ public:
     void KeepFolder() { keepFolder = true; }
 
 private:
-    std::string ReadFile(const std::wstring &name) const;
-
     std::wstring folder;
     std::string setupError;
-    HANDLE processHandle = nullptr;
-    DWORD processId = 0;
-    DWORD threadId = 0;
+    std::unique_ptr<TestProcess> process;
     bool keepFolder = false;
 };
-
-// A printable form of a text for failure messages.
-std::string Narrow(const std::wstring &text);

@@ -27,6 +27,13 @@ void QuelbrinTest::StartWith(const SimulatedLibrary &library)
     Start(options);
 }
 
+void QuelbrinTest::ReadyForKeys()
+{
+    ASSERT_TRUE(BringToForeground(mainWindow)) << "the main window cannot be brought to the front";
+    ASSERT_EVENTUALLY(FocusOfThread(run->ThreadId()) == mainWindow,
+                      "the main window does not hold the keyboard focus");
+}
+
 void QuelbrinTest::PressStartRecovery()
 {
     const HWND button = Control(START_RECOVERY_ID);

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "call_log_reading.h"
 #include "case_name.h"
+#include "expected_listing.h"
 #include "program_run.h"
 #include "program_under_test.h"
 #include "window_reading.h"
@@ -42,9 +44,6 @@ const std::wstring SUCCESS_TEXT =
     L"Recovered!\n A diagnostics file was generated for use by the manufacturer. \n"
     L"Please send that file to " EXPECTED_SUPPORT_ADDRESS;
 
-// The maker's card, as the simulator offers it when given no scenario.
-const char MAKERS_DESCRIPTION[] = "Varnhelm USB 3 Axis Card KVT";
-
 class QuelbrinTest : public ::testing::Test {
 protected:
     void TearDown() override;
@@ -55,6 +54,10 @@ protected:
     void StartWith(const SimulatedLibrary &library);
 
     HWND Control(int id) const { return GetDlgItem(mainWindow, id); }
+
+    // Real key presses go to the window with the keyboard focus in the
+    // foreground window; at start that is the main window itself.
+    void ReadyForKeys();
 
     // Presses "Start Recovery" the way a click does (the button's own click
     // message), posted so that the driver is not held by a modal box.

@@ -31,18 +31,6 @@ std::ostream &operator<<(std::ostream &stream, const PressCase &pressCase)
     return stream << pressCase.name;
 }
 
-SimulatedLibrary LibraryOf(const std::vector<std::string> &descriptions)
-{
-    SimulatedLibrary library;
-    DWORD location = 0x21;
-    for (const std::string &description : descriptions) {
-        SimulatedCard card = CardDescribedAs(description);
-        card.locId = location++;
-        library.cards.push_back(card);
-    }
-    return library;
-}
-
 // Puts the case's text into the combo box and checks that the edit field
 // shows it.
 void Select(HWND combo, const PressCase &pressCase)
@@ -55,7 +43,7 @@ void Select(HWND combo, const PressCase &pressCase)
                   pressCase.entry);
         break;
     case Selection::SetText: {
-        const std::wstring text = WidenedDescription(pressCase.text);
+        const std::wstring text = Widen(pressCase.text);
         ASSERT_TRUE(Ask(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())));
         break;
     }
@@ -63,7 +51,7 @@ void Select(HWND combo, const PressCase &pressCase)
         const HWND edit = ComboEdit(combo);
         ASSERT_NE(edit, nullptr);
         ASSERT_TRUE(Ask(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"")));
-        for (const wchar_t character : WidenedDescription(pressCase.text)) {
+        for (const wchar_t character : Widen(pressCase.text)) {
             bool answered = false;
             Ask(edit, WM_CHAR, character, 1, &answered);
             ASSERT_TRUE(answered);
@@ -81,18 +69,17 @@ void ExpectEditText(HWND combo, const PressCase &pressCase)
     switch (pressCase.selection) {
     case Selection::AsStarted:
         if (pressCase.descriptions.size() > 2) {
-            EXPECT_EQ(text, WidenedDescription(pressCase.descriptions[2]));
+            EXPECT_EQ(text, Widen(pressCase.descriptions[2]));
         } else {
             EXPECT_TRUE(IsTextWithoutSelection(text)) << Narrow(text);
         }
         return;
     case Selection::ChooseEntry:
-        EXPECT_EQ(text, WidenedDescription(
-                            pressCase.descriptions[static_cast<std::size_t>(pressCase.entry)]));
+        EXPECT_EQ(text, Widen(pressCase.descriptions[static_cast<std::size_t>(pressCase.entry)]));
         return;
     case Selection::SetText:
     case Selection::TypeText:
-        EXPECT_EQ(text, WidenedDescription(pressCase.text));
+        EXPECT_EQ(text, Widen(pressCase.text));
         return;
     }
 }
@@ -109,7 +96,7 @@ void ExpectRecoveriesInCallLog(const std::string &log, const std::string &descri
     bool open = false;
     for (const std::string &call : calls) {
         if (CallName(call) == "FT_OpenEx") {
-            EXPECT_EQ(CallField(call, "arg"), QuotedAsLogged(description)) << call;
+            EXPECT_EQ(CallField(call, "arg"), Quoted(description)) << call;
             EXPECT_FALSE(open) << "opened again before the card was programmed: " << call;
             open = true;
             readsSinceOpen = 0;

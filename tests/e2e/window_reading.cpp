@@ -4,12 +4,6 @@
 
 namespace {
 
-// In a new Wine prefix, the first uses of the desktop and the clipboard can
-// hold the program's thread for some ten seconds.
-const UINT ANSWER_PATIENCE_MS = 30000;
-// The first start in a new Wine prefix sets up the desktop and its fonts.
-const DWORD START_PATIENCE_MS = 60000;
-
 struct WindowSearch {
     DWORD processId;
     const wchar_t *className;
@@ -49,7 +43,7 @@ LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool *answe
 {
     DWORD_PTR result = 0;
     const LRESULT ok = SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG,
-                                           ANSWER_PATIENCE_MS, &result);
+                                           ANSWER_LIMIT_MS, &result);
     if (answered != nullptr) {
         *answered = ok != 0;
     }
@@ -126,7 +120,7 @@ HWND WaitForMainWindow(const ProgramRun &run)
         const bool ready =
             mainWindow != nullptr && IsWindowVisible(mainWindow) && RoundTrip(mainWindow);
         return ready || !run.IsRunning();
-    }, START_PATIENCE_MS);
+    }, START_LIMIT_MS);
     return mainWindow;
 }
 

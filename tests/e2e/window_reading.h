@@ -9,23 +9,7 @@
 #include <vector>
 
 #include "program_run.h"
-
-// Polls `condition` until it holds or `patience` milliseconds have passed.
-// Only the wait is bounded; how long it took is never looked at.
-template <typename Condition>
-bool WaitUntil(Condition condition, DWORD patience = PATIENCE_MS)
-{
-    const ULONGLONG giveUpAt = GetTickCount64() + patience;
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (GetTickCount64() >= giveUpAt) {
-            return false;
-        }
-        Sleep(20);
-    }
-}
+#include "time_limits.h"
 
 // Sends a message and waits for the answer (bounded, so that a hung or busy
 // program fails the test instead of blocking it). `answered` tells whether an

@@ -10,6 +10,16 @@ std::wstring WindowsPathOf(const char *unixPath)
     return path;
 }
 
+bool CopyBuiltFile(const char *unixPath, const std::wstring &to)
+{
+    return CopyFileW(WindowsPathOf(unixPath).c_str(), to.c_str(), FALSE) != 0;
+}
+
+bool FileExists(const std::wstring &path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string ReadWholeFile(const std::wstring &path)
 {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,

@@ -8,6 +8,11 @@
 // A path of the build tree as Wine sees it: /a/b becomes Z:\a\b.
 std::wstring WindowsPathOf(const char *unixPath);
 
+// Copies a file of the build tree, given by its Unix path.
+bool CopyBuiltFile(const char *unixPath, const std::wstring &to);
+
+bool FileExists(const std::wstring &path);
+
 // The whole file, shared with whoever still writes it; empty when missing.
 std::string ReadWholeFile(const std::wstring &path);
 bool WriteWholeFile(const std::wstring &path, const std::string &bytes);
