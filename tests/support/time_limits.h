@@ -34,9 +34,9 @@ const DWORD E2E_TEST_LIMIT_MS = 330000;
 static_assert(ANSWER_LIMIT_MS < STEP_LIMIT_MS, "an answer would outlast the step that asks");
 static_assert(STEP_LIMIT_MS <= START_LIMIT_MS && START_LIMIT_MS < RUN_LIMIT_MS,
               "a step, a start and a run each take longer than the one before");
+static_assert(START_LIMIT_MS <= UI_TEST_LIMIT_MS, "a user-interface test must have a start's time");
 // A device test: a step beside the probe (waiting for its file), then the
 // rest of the probe's run.
-static_assert(START_LIMIT_MS <= UI_TEST_LIMIT_MS, "a user-interface test must have a start's time");
 static_assert(STEP_LIMIT_MS + RUN_LIMIT_MS < DEVICE_TEST_LIMIT_MS,
               "CTest would end a device test before its own wait gives up");
 // An end-to-end test: the start, then three steps, each with its last answer.
