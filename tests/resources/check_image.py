@@ -3,8 +3,9 @@
 the DLLs it needs.
 
     check_image.py program PATH       quelbrin.exe: a 32-bit GUI program
+    check_image.py console PATH       kvtdiag.exe: a 32-bit console program
     check_image.py library PATH       a 32-bit DLL (the device simulator)
-    check_image.py release FOLDER     the release folder holds quelbrin.exe alone
+    check_image.py release FOLDER     the release folder holds the two programs alone
     check_image.py imports PATH       prints the DLLs PATH imports; fails unless
                                       all are Windows' own (for bench/run)
 
@@ -12,7 +13,7 @@ Everything is linked statically, so a binary may import Windows' own DLLs
 and nothing else: no MinGW runtime DLL, and never the device library, which
 the program loads itself from its own folder or the system folder.
 
-The program runs on Windows XP SP3 and later: its image asks for no newer
+The programs run on Windows XP SP3 and later: each image asks for no newer
 subsystem, and every function it imports is one that XP SP3 has.
 """
 
@@ -33,7 +34,7 @@ SYSTEM_DLLS = {
 # Named so that the message says what went wrong.
 FORBIDDEN_DLLS = {"libgcc*", "libstdc++*", "libwinpthread*", "ftd2xx*"}
 
-# Every function the program imports, by DLL, each one in Windows XP SP3
+# Every function the programs import, by DLL, each one in Windows XP SP3
 # (the C runtime's, those its start-up and exit use, are in XP's msvcrt.dll).
 # A function not listed here fails the test until its minimum Windows version
 # has been checked: a newer one must be looked up with GetProcAddress instead
@@ -58,7 +59,7 @@ PROGRAM_IMPORTS = {
         "__mb_cur_max", "__p__commode", "__p__fmode", "__p__wcmdln", "__set_app_type",
         "__setusermatherr", "__wgetmainargs", "__winitenv", "_amsg_exit", "_cexit", "_errno",
         "_initterm", "_iob", "_lock", "_onexit", "_unlock", "abort", "atoi", "calloc", "exit",
-        "fclose", "ferror", "fflush", "fopen", "fprintf", "fputc", "free", "fwrite",
+        "fclose", "ferror", "fflush", "fopen", "fprintf", "fputc", "fputs", "free", "fwrite",
         "localeconv", "malloc", "memcpy", "memset", "setlocale", "signal", "strchr",
         "strerror", "strlen", "strncmp", "vfprintf", "wcscmp", "wcslen",
     },
@@ -68,7 +69,8 @@ PROGRAM_IMPORTS = {
 XP_VERSION = (5, 1)
 
 PROGRAM_SIZE_LIMIT = 300 * 1024
-PROGRAM_NAME = "quelbrin.exe"
+RELEASE_NAMES = ["kvtdiag.exe", "quelbrin.exe"]
+SUBSYSTEMS = {"program": "IMAGE_SUBSYSTEM_WINDOWS_GUI", "console": "IMAGE_SUBSYSTEM_WINDOWS_CUI"}
 
 
 def imported_dlls(image):
@@ -127,10 +129,10 @@ def check_binary(path, kind):
         ("PE32 optional header (0x10b)", image.OPTIONAL_HEADER.Magic, 0x10B),
         ("the DLL flag", is_dll, kind == "library"),
     ]
-    if kind == "program":
+    if kind in SUBSYSTEMS:
         expectations += [
-            ("the Windows GUI subsystem (2)", image.OPTIONAL_HEADER.Subsystem,
-             pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]),
+            (SUBSYSTEMS[kind], image.OPTIONAL_HEADER.Subsystem,
+             pefile.SUBSYSTEM_TYPE[SUBSYSTEMS[kind]]),
             (f"under {PROGRAM_SIZE_LIMIT} bytes", os.path.getsize(path) < PROGRAM_SIZE_LIMIT,
              True),
             (f"a subsystem version of at most {XP_VERSION}",
@@ -145,15 +147,15 @@ def check_binary(path, kind):
             failures.append(f"expected {what}: found {actual!r}, expected {expected!r}")
 
     failures += check_dlls(imported_dlls(image))
-    if kind == "program":
+    if kind in SUBSYSTEMS:
         failures += check_program_imports(image)
     return failures
 
 
 def check_release(folder):
     entries = sorted(os.listdir(folder))
-    if entries != [PROGRAM_NAME]:
-        return [f"{folder} should hold {PROGRAM_NAME} alone, holds {entries}"]
+    if entries != RELEASE_NAMES:
+        return [f"{folder} should hold {RELEASE_NAMES} alone, holds {entries}"]
     return []
 
 
