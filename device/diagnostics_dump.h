@@ -3,9 +3,9 @@
 #pragma once
 
 #include "device_library.h"
+#include "diagnostics_file_format.h"
 
 extern const char DIAGNOSTICS_FILE_NAME[];
-const unsigned EEPROM_DUMP_WORDS = 129;
 
 // The dump's result when the diagnostics file cannot be created, written or
 // closed: the card's old words are not safe, so it must not be programmed.

@@ -34,8 +34,8 @@ void AppendStringDescriptor(std::vector<WORD> &words, const char *text)
 }
 
 // An FT-X style image: configuration words, pointers (length, byte offset)
-// to the USB string descriptors kept from byte 0xA0, a checksum in word
-// 0x7F, then the blank user area.
+// to the USB string descriptors kept from byte 0xA0, the user area (words
+// 0x12 to 0x3F) left zero, a checksum in word 0x7F, then an erased word.
 std::vector<WORD> DefaultCardEeprom()
 {
     const std::size_t FIRST_STRING_WORD = 0x50;
@@ -56,9 +56,15 @@ std::vector<WORD> DefaultCardEeprom()
         words[FIRST_POINTER_WORD + i] = static_cast<WORD>(byteLength << 8 | byteOffset);
     }
     words.resize(CHECKSUM_WORD, 0);
+    // The chip leaves its user area, words 0x12 to 0x3F, out of the sum.
+    const std::size_t USER_AREA_FIRST = 0x12;
+    const std::size_t USER_AREA_LAST = 0x3F;
     WORD checksum = 0xAAAA;
-    for (WORD word : words) {
-        checksum = static_cast<WORD>(checksum ^ word);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i >= USER_AREA_FIRST && i <= USER_AREA_LAST) {
+            continue;
+        }
+        checksum = static_cast<WORD>(checksum ^ words[i]);
         checksum = static_cast<WORD>(checksum << 1 | checksum >> 15);
     }
     words.push_back(checksum);

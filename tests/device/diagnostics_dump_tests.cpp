@@ -5,6 +5,7 @@
 #include "case_name.h"
 #include "diagnostics_dump.h"
 #include "probe_harness.h"
+#include "report_reading.h"
 #include "test_files.h"
 #include "test_text.h"
 #include "time_limits.h"
@@ -215,6 +216,23 @@ TEST(Dump, OthersMayOpenTheFileWhileTheDumpWritesIt)
     ASSERT_LT(sharingSeen.readsBefore, 129u) << "the dump was over before the file was opened";
     EXPECT_TRUE(sharingSeen.fileOpened);
     EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)).size(), 258u);
+}
+
+// The simulator's own card, the one the demo recovers, comes in as a sound
+// FT-X configuration that differs from the recovery image in its serial
+// number alone, as the maker's reader sees it.
+TEST(Dump, BuiltInCardReadsAsASoundConfiguration)
+{
+    ProbeOptions options;
+    options.useScenario = false;
+    const ProbeResult result =
+        RunProbe({}, {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
+    const std::string bytes = ReadWholeFile(DiagnosticsFilePath(result));
+    ASSERT_EQ(bytes.size(), 258u);
+    REPORT_PARTS report = ReportParts(ReportOnBytes(bytes));
+    EXPECT_EQ(report.values["Checksum"].substr(6), ", valid");
+    EXPECT_EQ(report.values["Serial number"], "\"AB12CD34\"");
+    EXPECT_EQ(report.values["Verdict"], "valid, differs from the recovery image in Serial number");
 }
 
 }  // namespace

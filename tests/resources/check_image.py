@@ -41,12 +41,13 @@ FORBIDDEN_DLLS = {"libgcc*", "libstdc++*", "libwinpthread*", "ftd2xx*"}
 # (as AddDllDirectory is).
 PROGRAM_IMPORTS = {
     "kernel32.dll": {
-        "DeleteCriticalSection", "EnterCriticalSection", "FreeLibrary", "GetLastError",
+        "CloseHandle", "CreateFileW", "DeleteCriticalSection", "EnterCriticalSection",
+        "FormatMessageW", "FreeLibrary", "GetConsoleMode", "GetFileType", "GetLastError",
         "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress",
-        "GetStartupInfoW", "GetSystemDirectoryW", "InitializeCriticalSection",
-        "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryExW",
-        "MultiByteToWideChar", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue",
-        "VirtualProtect", "VirtualQuery", "WideCharToMultiByte",
+        "GetStartupInfoW", "GetSystemDirectoryW", "InitializeCriticalSection", "IsDBCSLeadByteEx",
+        "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryExW", "MultiByteToWideChar", "ReadFile",
+        "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery",
+        "WideCharToMultiByte", "WriteConsoleW",
     },
     "user32.dll": {
         "BeginPaint", "CreateWindowExW", "DefWindowProcW", "DestroyWindow", "DialogBoxParamW",
@@ -58,10 +59,11 @@ PROGRAM_IMPORTS = {
     "msvcrt.dll": {
         "__mb_cur_max", "__p__commode", "__p__fmode", "__p__wcmdln", "__set_app_type",
         "__setusermatherr", "__wgetmainargs", "__winitenv", "_amsg_exit", "_cexit", "_errno",
-        "_initterm", "_iob", "_lock", "_onexit", "_unlock", "abort", "atoi", "calloc", "exit",
-        "fclose", "ferror", "fflush", "fopen", "fprintf", "fputc", "fputs", "free", "fwrite",
-        "localeconv", "malloc", "memcpy", "memset", "setlocale", "signal", "strchr",
-        "strerror", "strlen", "strncmp", "vfprintf", "wcscmp", "wcslen",
+        "_fileno", "_get_osfhandle", "_initterm", "_iob", "_lock", "_onexit", "_unlock",
+        "_vsnwprintf", "abort", "atoi", "calloc", "exit", "fclose", "ferror", "fflush", "fopen",
+        "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset",
+        "setlocale", "signal", "strchr", "strerror", "strlen", "strncmp", "vfprintf", "wcscmp",
+        "wcslen",
     },
 }
 # Windows XP is version 5.1; the loader refuses an image that asks for a

@@ -30,6 +30,7 @@ const DWORD DISCOVERY_LIMIT_MS = 120000;
 const DWORD DEVICE_TEST_LIMIT_MS = 180000;
 const DWORD UI_TEST_LIMIT_MS = 60000;
 const DWORD E2E_TEST_LIMIT_MS = 330000;
+const DWORD KVTDIAG_TEST_LIMIT_MS = 180000;
 
 static_assert(ANSWER_LIMIT_MS < STEP_LIMIT_MS, "an answer would outlast the step that asks");
 static_assert(STEP_LIMIT_MS <= START_LIMIT_MS && START_LIMIT_MS < RUN_LIMIT_MS,
@@ -39,6 +40,9 @@ static_assert(START_LIMIT_MS <= UI_TEST_LIMIT_MS, "a user-interface test must ha
 // rest of the probe's run.
 static_assert(STEP_LIMIT_MS + RUN_LIMIT_MS < DEVICE_TEST_LIMIT_MS,
               "CTest would end a device test before its own wait gives up");
+// A reader test: a run of kvtdiag, waited for whole.
+static_assert(RUN_LIMIT_MS < KVTDIAG_TEST_LIMIT_MS,
+              "CTest would end a reader test before its run of the reader gives up");
 // An end-to-end test: the start, then three steps, each with its last answer.
 static_assert(START_LIMIT_MS + ANSWER_LIMIT_MS + 3 * (STEP_LIMIT_MS + ANSWER_LIMIT_MS) <
                   E2E_TEST_LIMIT_MS,

@@ -1,0 +1,51 @@
+#include "console_output.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cwchar>
+#include <io.h>
+
+namespace {
+
+// The console behind the stream, or null when it goes to a file or pipe.
+HANDLE ConsoleOf(std::FILE *stream)
+{
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0 ? handle
+                                                                                : nullptr;
+}
+
+}  // namespace
+
+void WriteWideText(std::FILE *stream, const wchar_t *text)
+{
+    const int length = static_cast<int>(std::wcslen(text));
+    if (length == 0) {
+        return;
+    }
+    HANDLE console = ConsoleOf(stream);
+    if (console != nullptr) {
+        // What stdio still holds goes first.
+        (void)std::fflush(stream);
+        DWORD written = 0;
+        WriteConsoleW(console, text, static_cast<DWORD>(length), &written, nullptr);
+        return;
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    char *utf8 = size > 0 ? static_cast<char *>(std::malloc(static_cast<std::size_t>(size)))
+                          : nullptr;
+    if (utf8 == nullptr) {
+        return;
+    }
+    WideCharToMultiByte(CP_UTF8, 0, text, length, utf8, size, nullptr, nullptr);
+    // A failed write shows in the stream's error state, which main checks.
+    (void)std::fwrite(utf8, 1, static_cast<std::size_t>(size), stream);
+    std::free(utf8);
+}
+
+void WriteAsciiText(std::FILE *stream, const char *text, std::size_t length)
+{
+    (void)std::fwrite(text, 1, length, stream);
+}

@@ -1,0 +1,246 @@
+// kvtdiag.exe as the maker runs it: its arguments, its streams and exit
+// status, the files it refuses, what it leaves alone, and a large run of
+// hostile files.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "crafted_dump.h"
+#include "hostile_dumps.h"
+#include "report_reading.h"
+#include "report_text.h"
+#include "test_files.h"
+#include "test_folder.h"
+#include "test_process.h"
+#include "test_text.h"
+#include "time_limits.h"
+
+namespace {
+
+const DWORD EXIT_ALL_READ = 0;
+const DWORD EXIT_SOME_NOT_READ = 1;
+const DWORD EXIT_USAGE = 2;
+
+struct READER_RUN {
+    bool ended;
+    DWORD exitCode;
+    std::string output;  // CR LF turned into LF
+    std::string errors;
+};
+
+std::string WithoutCarriageReturns(std::string text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+// Runs the reader in `folder` with these arguments; its streams go to files
+// beside that folder, so that nothing in it is the reader's, unless the
+// output is given a file of its own.
+READER_RUN RunReader(const std::wstring &folder, const std::wstring &arguments,
+                     const std::wstring &outputFile = std::wstring())
+{
+    ProcessStart start;
+    start.program = WindowsPathOf(KVTDIAG_EXE);
+    start.arguments = arguments;
+    start.folder = folder;
+    start.outputFile = outputFile.empty() ? folder + L".out" : outputFile;
+    start.errorFile = folder + L".err";
+    READER_RUN run = {false, 0, {}, {}};
+    {
+        TestProcess process(start);
+        EXPECT_TRUE(process.Started()) << process.StartError();
+        run.ended = process.Started() && process.WaitForExit(RUN_LIMIT_MS, &run.exitCode);
+    }
+    // An output file of the caller's own may be a device, never read back.
+    if (outputFile.empty()) {
+        run.output = WithoutCarriageReturns(ReadWholeFile(start.outputFile));
+    }
+    run.errors = WithoutCarriageReturns(ReadWholeFile(start.errorFile));
+    return run;
+}
+
+bool StartsWith(const std::string &text, const std::string &start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+std::vector<std::string> LinesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The report the reader gives on these bytes, led by the file's name.
+std::string ReportFor(const std::string &name, const std::string &bytes)
+{
+    return name + "\n" + ReportOnBytes(bytes) + "\n";
+}
+
+const std::string RECOVERED = FileBytes(RecoveredCardWords(), 129);
+
+TEST(ReaderRun, WithoutFilesPrintsUsageAndFails)
+{
+    const READER_RUN run = RunReader(FreshTestFolder(TEST_WORK_ROOT), L"");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_USAGE);
+    EXPECT_EQ(run.output, "");
+    ASSERT_EQ(LinesOf(run.errors).size(), 1u) << run.errors;
+    EXPECT_TRUE(StartsWith(run.errors, "usage: kvtdiag FILE...")) << run.errors;
+}
+
+TEST(ReaderRun, ReportsEachFileInTurnAndNamesEachOneItRefuses)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    EepromWords foreign = RecoveredCardWords();
+    foreign[0x02] = 0x6001;
+    Seal(foreign);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\card 1.dat", RECOVERED));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\odd.dat", std::string(7, '\0')));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\long.dat", RECOVERED + "xy"));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\empty.dat", ""));
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\\folder.dat").c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\card 2.dat", FileBytes(foreign, 20)));
+
+    const READER_RUN run = RunReader(
+        folder, L"\"card 1.dat\" missing.dat odd.dat long.dat empty.dat folder.dat NUL "
+                L"\"card 2.dat\"");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_SOME_NOT_READ);
+    EXPECT_EQ(run.output, ReportFor("card 1.dat", RECOVERED) + ReportFor("empty.dat", "") +
+                              ReportFor("card 2.dat", FileBytes(foreign, 20)));
+    const std::vector<std::string> errors = LinesOf(run.errors);
+    ASSERT_EQ(errors.size(), 5u) << run.errors;
+    const char *const refused[][2] = {
+        {"kvtdiag: missing.dat: ", "cannot be opened"},
+        {"kvtdiag: odd.dat: ", "not a diagnostics file: its size, 7 bytes, is odd"},
+        {"kvtdiag: long.dat: ", "not a diagnostics file: larger than 258 bytes"},
+        {"kvtdiag: folder.dat: ", "cannot be opened"},
+        {"kvtdiag: NUL: ", "not a diagnostics file: not a file on a disk"},
+    };
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_TRUE(StartsWith(errors[i], std::string(refused[i][0]) + refused[i][1]))
+            << errors[i];
+    }
+}
+
+TEST(ReaderRun, SucceedsWhenEveryFileIsRead)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", RECOVERED));
+    const READER_RUN run = RunReader(folder, L"a.dat a.dat");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_ALL_READ);
+    EXPECT_EQ(run.output, ReportFor("a.dat", RECOVERED) + ReportFor("a.dat", RECOVERED));
+    EXPECT_EQ(run.errors, "");
+}
+
+TEST(ReaderRun, FailsWhenTheReportsCannotBeWritten)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", RECOVERED));
+    const std::wstring fullDisk = WindowsPathOf(FULL_DISK_FOLDER);
+    ASSERT_TRUE(FileExists(fullDisk))
+        << "the full_disk fixture of the device tests makes this folder: run the tests by ctest";
+    const READER_RUN run = RunReader(folder, L"a.dat", fullDisk + L"\\kvt_diagnostics_data.dat");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_SOME_NOT_READ);
+    EXPECT_EQ(run.errors, "kvtdiag: the reports could not all be written\n");
+}
+
+// The name as given, whatever its letters: UTF-8 when the output is a file.
+TEST(ReaderRun, NamesTheFileAsGiven)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    const std::wstring name = L"Karte \x00e4\x20ac.dat";
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\" + name, RECOVERED));
+    const READER_RUN run = RunReader(folder, L"\".\\" + name + L"\"");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_ALL_READ) << run.errors;
+    EXPECT_EQ(LinesOf(run.output).at(0), ".\\Karte \xc3\xa4\xe2\x82\xac.dat");
+}
+
+// Read-only and shared for reading: a file another program holds open for
+// reading, and a read-only file, are read; the reader changes nothing.
+TEST(ReaderRun, ReadsWithoutWritingAnything)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    const std::wstring held = folder + L"\\held.dat";
+    const std::wstring readOnly = folder + L"\\read-only.dat";
+    ASSERT_TRUE(WriteWholeFile(held, RECOVERED));
+    ASSERT_TRUE(WriteWholeFile(readOnly, RECOVERED));
+    ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE) << LastErrorText("opening the file to hold");
+    FILETIME writtenBefore = {};
+    GetFileTime(holder, nullptr, nullptr, &writtenBefore);
+
+    const READER_RUN run = RunReader(folder, L"held.dat read-only.dat");
+    FILETIME writtenAfter = {};
+    GetFileTime(holder, nullptr, nullptr, &writtenAfter);
+    CloseHandle(holder);
+    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_ALL_READ) << run.errors;
+    EXPECT_EQ(run.output, ReportFor("held.dat", RECOVERED) + ReportFor("read-only.dat", RECOVERED));
+    EXPECT_EQ(ReadWholeFile(held), RECOVERED);
+    EXPECT_EQ(CompareFileTime(&writtenBefore, &writtenAfter), 0);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    std::vector<std::wstring> entries;
+    do {
+        entries.push_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    EXPECT_EQ(entries.size(), 4u) << "the folder holds more than ., .. and the two files";
+}
+
+// Thousands of files made to harm, a few hundred to a run, with files of
+// refused sizes among them: every run ends by itself, every file gets its
+// report or its line, and nothing is printed beyond them.
+TEST(ReaderRun, ReadsHostileFilesToTheirEnd)
+{
+    const unsigned RUNS = 10;
+    const unsigned FILES_PER_RUN = 250;
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    HostileRandom random(1218);
+    for (unsigned run = 0; run < RUNS; ++run) {
+        std::wstring arguments;
+        std::size_t refusedFiles = 0;
+        for (unsigned i = 0; i < FILES_PER_RUN; ++i) {
+            std::string bytes = HostileDump(random);
+            if (i % 50 == 7) {
+                bytes += i % 100 == 7 ? std::string(1, 'x') : std::string(1000, 'x');
+                ++refusedFiles;
+            }
+            const std::wstring name = std::to_wstring(run * FILES_PER_RUN + i) + L".dat";
+            ASSERT_TRUE(WriteWholeFile(folder + L"\\" + name, bytes));
+            arguments += name + L" ";
+        }
+        const READER_RUN result = RunReader(folder, arguments);
+        ASSERT_TRUE(result.ended) << "run " << run << " did not end";
+        EXPECT_EQ(result.exitCode, refusedFiles > 0 ? EXIT_SOME_NOT_READ : EXIT_ALL_READ);
+        EXPECT_LT(result.output.size(), FILES_PER_RUN * REPORT_CAPACITY);
+        std::size_t verdicts = 0;
+        for (const std::string &line : LinesOf(result.output)) {
+            verdicts += StartsWith(line, "Verdict: ") ? 1 : 0;
+        }
+        EXPECT_EQ(verdicts, FILES_PER_RUN - refusedFiles) << "run " << run;
+        EXPECT_EQ(LinesOf(result.errors).size(), refusedFiles) << result.errors;
+    }
+}
+
+}  // namespace
