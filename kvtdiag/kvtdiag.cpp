@@ -1,4 +1,5 @@
-// kvtdiag FILE...: reports on each diagnostics file in the order given.
+// kvtdiag FILE...: reports on each diagnostics file in the order given;
+// a name with wildcards stands for the files it matches.
 // Reads only; a file that is not a diagnostics file gets one line on
 // standard error, and the exit status 1 once all files are done, as do
 // reports that could not be written.
@@ -8,6 +9,7 @@
 #include "console_output.h"
 #include "diagnostics_file_reading.h"
 #include "eeprom_decoding.h"
+#include "file_patterns.h"
 #include "recovery_expectation.h"
 #include "report_text.h"
 
@@ -24,16 +26,22 @@ DIAGNOSTICS_FILE file;
 DECODED_EEPROM eeprom;
 REPORT_TEXT report;
 
-bool ReportOn(const wchar_t *path, const RECOVERY_EXPECTATION &expected)
+void Refuse(const wchar_t *argument, const wchar_t *why)
+{
+    WriteWideText(stderr, L"kvtdiag: ");
+    WriteWideText(stderr, argument);
+    WriteWideText(stderr, L": ");
+    WriteWideText(stderr, why);
+    WriteWideText(stderr, L"\n");
+}
+
+bool ReportOn(const wchar_t *path, const void *context)
 {
     if (!ReadDiagnosticsFile(path, file)) {
-        WriteWideText(stderr, L"kvtdiag: ");
-        WriteWideText(stderr, path);
-        WriteWideText(stderr, L": ");
-        WriteWideText(stderr, file.refusal);
-        WriteWideText(stderr, L"\n");
+        Refuse(path, file.refusal);
         return false;
     }
+    const auto &expected = *static_cast<const RECOVERY_EXPECTATION *>(context);
     DecodeDiagnosticsWords(file.bytes, file.size, eeprom);
     FormatDiagnosticsReport(eeprom, expected, report);
     WriteWideText(stdout, path);
@@ -62,7 +70,12 @@ int wmain(int argc, wchar_t **argv)
     }
     bool allRead = true;
     for (int i = 1; i < argc; ++i) {
-        allRead = ReportOn(argv[i], expected) && allRead;
+        if (!HasWildcards(argv[i])) {
+            allRead = ReportOn(argv[i], &expected) && allRead;
+        } else if (ForEachMatchingFile(argv[i], ReportOn, &expected, allRead) == 0) {
+            Refuse(argv[i], L"no file matches");
+            allRead = false;
+        }
     }
     FreeRecoveryExpectation(expected);
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

@@ -158,6 +158,26 @@ TEST(ReaderRun, FailsWhenTheReportsCannotBeWritten)
     EXPECT_EQ(run.errors, "kvtdiag: the reports could not all be written\n");
 }
 
+// As cmd leaves them: the files a pattern matches, in the order the system
+// lists them, named with the pattern's folder part; never a folder.
+TEST(ReaderRun, ReadsTheFilesAWildcardMatches)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\\in").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\\in\\folder.dat").c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\in\\a.dat", RECOVERED));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\in\\b.dat", FileBytes(RecoveredCardWords(), 3)));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\in\\c.txt", RECOVERED));
+
+    const READER_RUN run = RunReader(folder, L"in\\?.dat none*.dat");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_SOME_NOT_READ);
+    const std::string a = ReportFor("in\\a.dat", RECOVERED);
+    const std::string b = ReportFor("in\\b.dat", FileBytes(RecoveredCardWords(), 3));
+    EXPECT_TRUE(run.output == a + b || run.output == b + a) << run.output;
+    EXPECT_EQ(run.errors, "kvtdiag: none*.dat: no file matches\n");
+}
+
 // The name as given, whatever its letters: UTF-8 when the output is a file.
 TEST(ReaderRun, NamesTheFileAsGiven)
 {

@@ -42,12 +42,13 @@ FORBIDDEN_DLLS = {"libgcc*", "libstdc++*", "libwinpthread*", "ftd2xx*"}
 PROGRAM_IMPORTS = {
     "kernel32.dll": {
         "CloseHandle", "CreateFileW", "DeleteCriticalSection", "EnterCriticalSection",
-        "FormatMessageW", "FreeLibrary", "GetConsoleMode", "GetFileType", "GetLastError",
-        "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress",
-        "GetStartupInfoW", "GetSystemDirectoryW", "InitializeCriticalSection", "IsDBCSLeadByteEx",
-        "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryExW", "MultiByteToWideChar", "ReadFile",
-        "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery",
-        "WideCharToMultiByte", "WriteConsoleW",
+        "FindClose", "FindFirstFileW", "FindNextFileW", "FormatMessageW", "FreeLibrary",
+        "GetConsoleMode", "GetFileType", "GetLastError", "GetModuleFileNameW",
+        "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetStartupInfoW",
+        "GetSystemDirectoryW", "InitializeCriticalSection", "IsDBCSLeadByteEx",
+        "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryExW", "MultiByteToWideChar",
+        "ReadFile", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "VirtualProtect",
+        "VirtualQuery", "WideCharToMultiByte", "WriteConsoleW",
     },
     "user32.dll": {
         "BeginPaint", "CreateWindowExW", "DefWindowProcW", "DestroyWindow", "DialogBoxParamW",
@@ -63,7 +64,7 @@ PROGRAM_IMPORTS = {
         "_vsnwprintf", "abort", "atoi", "calloc", "exit", "fclose", "ferror", "fflush", "fopen",
         "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset",
         "setlocale", "signal", "strchr", "strerror", "strlen", "strncmp", "vfprintf", "wcscmp",
-        "wcslen",
+        "wcslen", "wcspbrk",
     },
 }
 # Windows XP is version 5.1; the loader refuses an image that asks for a
