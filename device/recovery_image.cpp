@@ -1,5 +1,7 @@
 #include "recovery_image.h"
 
+#include "build_settings.h"
+
 namespace {
 
 const WORD RECOVERY_VENDOR_ID = 0x0403;
@@ -38,4 +40,4 @@ const char manufacturerText[9] = "Varnhelm";
 const char manufacturerIdText[64] = "";
 const char descriptionText[29] = "Varnhelm USB 3 Axis Card KVT";
 const char serialNumberText[64] = "";
-const char versionText[12] = "1.0.20.0504";
+const char versionText[12] = VERSION_TEXT;

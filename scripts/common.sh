@@ -5,6 +5,9 @@
 #   build_in DIR TOOLCHAIN [CMAKE-OPTION...] [-- TARGET...]
 #                         configure (and build) quietly with that file of
 #                         cmake/, warnings as errors; on failure show the log
+#   release_date          prints the time the release archive's entries
+#                         carry, in seconds since 1970: $SOURCE_DATE_EPOCH,
+#                         or else the date of the checkout's last commit
 #   start_wine_session    a quiet 32-bit Wine with its prefix in $WINEPREFIX
 #                         ($build/wineprefix unless the caller changes it
 #                         after sourcing), one wineserver, and an
@@ -54,6 +57,20 @@ build_in() {
         cat "$dir/build.log" >&2
         fail "the build in $dir FAILED (log: $dir/build.log)"
     fi
+}
+
+release_date() {
+    if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+        seconds=$SOURCE_DATE_EPOCH
+    elif [ -e "$root/.git" ]; then
+        seconds=$(git -C "$root" log -1 --format=%ct) || fail "git cannot tell the date of the last commit"
+    else
+        fail "outside a git checkout, set SOURCE_DATE_EPOCH to the commit's date"
+    fi
+    case $seconds in
+        '' | *[!0-9]*) fail "SOURCE_DATE_EPOCH must be a number of seconds since 1970, is \"$seconds\"" ;;
+    esac
+    echo "$seconds"
 }
 
 export WINEPREFIX="$build/wineprefix"
