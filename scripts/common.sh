@@ -73,6 +73,13 @@ release_date() {
     echo "$seconds"
 }
 
+# Wine makes Windows file names into Unix ones in the locale's character
+# set: under the C locale of a bare machine, a name beyond ASCII cannot be
+# made at all.
+export LC_CTYPE=C.UTF-8
+if [ -n "${LC_ALL:-}" ]; then
+    export LC_ALL=C.UTF-8
+fi
 export WINEPREFIX="$build/wineprefix"
 export WINEARCH=win32
 export WINEDEBUG=-all
