@@ -1,8 +1,8 @@
-// kvtdiag FILE...: reports on each diagnostics file in the order given;
-// a name with wildcards stands for the files it matches.
-// Reads only; a file that is not a diagnostics file gets one line on
-// standard error, and the exit status 1 once all files are done, as do
-// reports that could not be written.
+// kvtdiag FILE...: reports on each diagnostics file in the order given, a
+// name with wildcards standing for the files it matches. It only reads. A
+// file that is not a diagnostics file gets one line on standard error, and
+// the run the exit status 1 once all files are done; so do reports that
+// could not be written.
 #include <cstdio>
 #include <cwchar>
 

@@ -99,6 +99,15 @@ TEST(ReaderRun, WithoutFilesPrintsUsageAndFails)
     EXPECT_TRUE(StartsWith(run.errors, "usage: kvtdiag FILE...")) << run.errors;
 }
 
+TEST(ReaderRun, AskedForHelpPrintsUsage)
+{
+    const READER_RUN run = RunReader(FreshTestFolder(TEST_WORK_ROOT), L"/?");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_ALL_READ);
+    EXPECT_TRUE(StartsWith(run.output, "usage: kvtdiag FILE...")) << run.output;
+    EXPECT_EQ(run.errors, "");
+}
+
 TEST(ReaderRun, ReportsEachFileInTurnAndNamesEachOneItRefuses)
 {
     const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
