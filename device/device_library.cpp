@@ -35,16 +35,6 @@ void BindEntries(HMODULE library)
     libraryEntries.eepromProgram = FindEntry<EepromProgramProc>(library, FT_EEPROM_PROGRAM_EXPORT);
 }
 
-// The LOAD_LIBRARY_SEARCH_ flags came with AddDllDirectory: Windows 8 has
-// them, Vista and 7 only with update KB2533623. Without them Windows 7
-// refuses the call, and XP ignores the flag and searches the working folder
-// and PATH as well.
-bool HasSafeSearch()
-{
-    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    return kernel != nullptr && GetProcAddress(kernel, "AddDllDirectory") != nullptr;
-}
-
 // The longest path the wide functions take, in units, terminator included.
 const std::size_t LONGEST_PATH = 32768;
 
@@ -112,14 +102,24 @@ HMODULE LoadByFullPath(const wchar_t *fileName)
 const LIBRARY_ENTRIES &Library()
 {
     if (!libraryEntries.loaded) {
-        BindEntries(HasSafeSearch() ? LoadLibraryExW(DEVICE_LIBRARY_FILE_NAME, nullptr,
-                                                     LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)
-                                    : LoadByFullPath(DEVICE_LIBRARY_FILE_NAME));
+        BindEntries(HasSafeSearch(GetModuleHandleW(L"kernel32.dll"))
+                        ? LoadLibraryExW(DEVICE_LIBRARY_FILE_NAME, nullptr,
+                                         LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)
+                        : LoadByFullPath(DEVICE_LIBRARY_FILE_NAME));
     }
     return libraryEntries;
 }
 
 }  // namespace
+
+// The LOAD_LIBRARY_SEARCH_ flags came with AddDllDirectory: Windows 8 has
+// them, Vista and 7 only with update KB2533623. Without them Windows 7
+// refuses the call, and XP ignores the flag and searches the working folder
+// and PATH as well.
+bool HasSafeSearch(HMODULE kernel)
+{
+    return kernel != nullptr && GetProcAddress(kernel, "AddDllDirectory") != nullptr;
+}
 
 void LoadDeviceLibraryByFullPath(const wchar_t *fileName)
 {

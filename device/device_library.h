@@ -127,7 +127,12 @@ FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWO
 // flags it looks there itself; elsewhere (Windows 7 without KB2533623, XP)
 // the library is loaded by its absolute path in each folder in turn.
 //
-// Takes that second way on any system, with the given file name: binds the
+// The choice between the two: true when `kernel`, the system's kernel32.dll
+// in the program, exports AddDllDirectory, which came with the safe search
+// flags; false chooses the absolute paths.
+bool HasSafeSearch(HMODULE kernel);
+
+// Takes the second way on any system, with the given file name: binds the
 // operations to fileName loaded by absolute path from the program's own
 // folder, or else from the system folder. Does nothing once a library has
 // been looked for. The loader's tests use it; the program does not.

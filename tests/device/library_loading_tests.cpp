@@ -76,6 +76,37 @@ const PlacementCase FOUND_PLACEMENTS[] = {
 INSTANTIATE_TEST_SUITE_P(Loader, LibraryFoundByFullPath, testing::ValuesIn(FOUND_PLACEMENTS),
                          CaseName());
 
+struct WayCase {
+    const char *name;
+    const char *module;  // the build tree's file to ask, or the running system's kernel32
+    bool safeSearch;
+};
+
+class WayOfLoading : public testing::TestWithParam<WayCase> {};
+
+// Every test above forces one way or takes the system's; this one checks
+// the choice itself, on a module that has AddDllDirectory and on one that
+// lacks it, as kernel32 does on XP and on Windows 7 without KB2533623.
+TEST_P(WayOfLoading, FollowsTheModulesAddDllDirectory)
+{
+    const char *file = GetParam().module;
+    const HMODULE module = file != nullptr
+                               ? LoadLibraryExW(WindowsPathOf(file).c_str(), nullptr, 0)
+                               : GetModuleHandleW(L"kernel32.dll");
+    ASSERT_NE(module, nullptr) << "cannot load " << (file != nullptr ? file : "kernel32.dll");
+    EXPECT_EQ(HasSafeSearch(module), GetParam().safeSearch);
+    if (file != nullptr) {
+        FreeLibrary(module);
+    }
+}
+
+const WayCase WAYS[] = {
+    {"Kernel32", nullptr, true},  // Wine's, like that of Windows 8 and later
+    {"ModuleWithoutAddDllDirectory", SIMULATOR_DLL, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Loader, WayOfLoading, testing::ValuesIn(WAYS), CaseName());
+
 TEST(Loader, MissingExportFailsOnlyThatOperation)
 {
     ProbeOptions options;
