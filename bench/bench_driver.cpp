@@ -4,15 +4,24 @@
 // simulated library uses too.
 //
 //   bench_driver startup RUNS PROGRAM FLOOR FLOOR_WINDOW RUN_FOLDER
-//       start-up time to the main window and peak memory, PROGRAM against
-//       FLOOR and FLOOR_WINDOW (see floor_program.cpp), RUNS times each, in
-//       turn.
-//   bench_driver recovery PROGRAM RUN_FOLDER CARDS...
+//       start-up time to the main window and peak memory of PROGRAM, FLOOR
+//       and FLOOR_WINDOW (see floor_program.cpp) in RUNS rounds of one start
+//       each; PROGRAM is judged against FLOOR_WINDOW, which has the same
+//       window contents.
+//   bench_driver recovery RUNS PROGRAM RUN_FOLDER CARDS...
 //       one press of "Start Recovery" over CARDS matching simulated cards,
-//       timed from the library's call log; beside it the floor, this
-//       program's "calls" mode making the same calls back to back.
+//       timed per card from the library's call log, against the floor: this
+//       program's "calls" mode doing the same required work for one card
+//       while the program's success box for its card is up. RUNS rounds of
+//       one press at every count.
 //   bench_driver calls CARDS
-//       the floor's calls, on the ftd2xx.dll in the working folder.
+//       the floor's work, on the ftd2xx.dll in the working folder.
+//
+// Each pair, a start of the program and one of its floor or a card of each,
+// runs back to back, under the same load from the rest of the machine.
+// Every ratio is judged by the median of the pairs' own ratios, printed with
+// the middle half of them: a busy machine widens that spread more than it
+// moves the median.
 //
 // Results go to standard output as tab-separated rows: measure, value,
 // target, verdict; bench/run lays them out. Anything unexpected ends the
@@ -26,12 +35,14 @@
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "call_log_lines.h"
 #include "device_library.h"
 #include "diagnostics_dump.h"
+#include "recovery_image.h"
 #include "resource_ids.h"
 #include "scenario_builder.h"
 #include "test_files.h"
@@ -46,8 +57,11 @@ namespace {
 const double CALL_LATENCY_MS = 1.0;
 const double PROGRAM_LATENCY_MS = 50.0;
 
-const double STARTUP_TARGET = 1.10;
-const double CARD_TARGET = 1.02;
+// The program against the floor that does the same required work.
+const double STARTUP_TARGET = 1.01;
+const double CARD_TARGET = 1.01;
+// The time per card at the largest count against the smallest.
+const double LINEAR_TARGET = 1.02;
 
 template <typename... Args>
 [[noreturn]] void Fail(const char *format, Args... args)
@@ -78,11 +92,40 @@ double CounterToMs(std::int64_t ticks)
     return static_cast<double>(ticks) * 1000.0 / frequency;
 }
 
-double Median(std::vector<double> values)
+// The value below which the fraction q of the values lie, between the two
+// nearest values when it falls between them.
+double Quantile(std::vector<double> values, double q)
 {
     std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+    const double position = q * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(position);
+    if (below + 1 >= values.size()) {
+        return values.back();
+    }
+    const double fraction = position - static_cast<double>(below);
+    return values[below] + fraction * (values[below + 1] - values[below]);
+}
+
+double Median(const std::vector<double> &values)
+{
+    return Quantile(values, 0.5);
+}
+
+// over[i] / under[i] for every pair i.
+std::vector<double> RoundRatios(const std::vector<double> &over, const std::vector<double> &under)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < over.size() && i < under.size(); ++i) {
+        ratios.push_back(over[i] / under[i]);
+    }
+    return ratios;
+}
+
+// The median of the pairs' ratios, and the middle half of them.
+std::string RatioText(const std::vector<double> &ratios)
+{
+    return Format("%.4fx (middle half %.4fx to %.4fx, %zu pairs)", Median(ratios),
+                  Quantile(ratios, 0.25), Quantile(ratios, 0.75), ratios.size());
 }
 
 void Row(const std::string &measure, const std::string &value, const std::string &target,
@@ -101,17 +144,23 @@ const char *Verdict(bool met)
 
 // Wine reports the creation of another process's windows to an
 // out-of-context hook, but not their showing; so the hook names the
-// candidates and a poll of their visibility, every POLL_US, stamps the show.
-// The poll spins on the counter in between, so it asks the window server no
-// more than it must.
-const double POLL_US = 200.0;
+// candidates and a poll of their visibility stamps the show. For a start-up
+// the poll runs every SHOW_POLL_US and spins on the counter in between, so it
+// asks the window server no more than it must. While a recovery runs it
+// sleeps BOX_POLL_MS in between: each poll asks the server several things,
+// and so does the library's log at every call, so a busy poll would slow the
+// program's calls and not the floor's, which the driver only waits for.
+const double SHOW_POLL_US = 200.0;
+const DWORD BOX_POLL_MS = 10;
+
+enum class Polling { Precise, Sparing };
 
 struct Watch {
     DWORD processId;
     std::vector<HWND> hidden;  // top-level windows of the process, not yet shown
     HWND mainWindow;
     std::int64_t mainShownAt;
-    unsigned boxesClosed;
+    HWND successBox;  // shown and not yet closed
 };
 
 Watch watch;
@@ -150,8 +199,7 @@ void CALLBACK OnObjectCreated(HWINEVENTHOOK, DWORD, HWND window, LONG objectId, 
 }
 
 // Looks at the candidates once: the first shown window without an owner is
-// the main window; a shown success box is closed at once, as its OK button
-// would.
+// the main window; a shown success box is noted, for the driver to close.
 void PollWindows()
 {
     const std::int64_t now = CounterNow();
@@ -167,8 +215,7 @@ void PollWindows()
         }
         if (HasClass(window, L"#32770")) {
             if (HasTitle(window, L"Status")) {
-                PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                ++watch.boxesClosed;
+                watch.successBox = window;
             }
         } else if (watch.mainWindow == nullptr && GetWindow(window, GW_OWNER) == nullptr) {
             watch.mainWindow = window;
@@ -180,11 +227,11 @@ void PollWindows()
 
 // Delivers the hook's events and polls the windows until `done` says so.
 template <typename Done>
-void PumpUntil(HANDLE process, DWORD timeoutMs, const char *what, Done done)
+void PumpUntil(HANDLE process, DWORD timeoutMs, Polling polling, const char *what, Done done)
 {
     const std::int64_t frequency = CounterFrequency();
     const std::int64_t pollTicks =
-        static_cast<std::int64_t>(POLL_US * 1e-6 * static_cast<double>(frequency));
+        static_cast<std::int64_t>(SHOW_POLL_US * 1e-6 * static_cast<double>(frequency));
     const std::int64_t deadline =
         CounterNow() + frequency * static_cast<std::int64_t>(timeoutMs) / 1000;
     for (;;) {
@@ -202,6 +249,10 @@ void PumpUntil(HANDLE process, DWORD timeoutMs, const char *what, Done done)
         const std::int64_t pollStart = CounterNow();
         if (pollStart > deadline) {
             Fail("timed out waiting for %s", what);
+        }
+        if (polling == Polling::Sparing) {
+            Sleep(BOX_POLL_MS);
+            continue;
         }
         while (CounterNow() - pollStart < pollTicks) {
             YieldProcessor();
@@ -234,7 +285,7 @@ std::unique_ptr<TestProcess> StartProgram(const std::wstring &program, const std
         Fail("cannot start %s: %s", Narrow(program).c_str(), process->StartError().c_str());
     }
     watch.processId = process->Id();
-    PumpUntil(process->Handle(), START_LIMIT_MS, "the main window",
+    PumpUntil(process->Handle(), START_LIMIT_MS, Polling::Precise, "the main window",
               [] { return watch.mainWindow != nullptr; });
     startupMs = CounterToMs(watch.mainShownAt - startedAt);
     return process;
@@ -284,7 +335,8 @@ void MeasureStartup(const std::wstring &program, const std::wstring &folder, Sam
 void StartupBenchmark(int runs, const std::wstring &program, const std::wstring &floor,
                       const std::wstring &floorWindow, const std::wstring &folder)
 {
-    const std::wstring *const programs[] = {&program, &floor, &floorWindow};
+    // The program beside the floor it is judged against.
+    const std::wstring *const programs[] = {&program, &floorWindow, &floor};
     Sample samples[_countof(programs)];
     Sample warmUp;
     for (const std::wstring *each : programs) {
@@ -299,38 +351,35 @@ void StartupBenchmark(int runs, const std::wstring &program, const std::wstring 
         }
     }
 
-    // Each round ran back to back, under the same load from the rest of the
-    // machine; the median of the rounds' ratios is the steadiest figure.
-    auto medianRatio = [runs](const Sample &over, const Sample &under) {
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(runs); ++i) {
-            ratios.push_back(over.startupMs[i] / under.startupMs[i]);
-        }
-        return Median(ratios);
-    };
     const Sample &programSample = samples[0];
-    const Sample &floorSample = samples[1];
-    const Sample &windowSample = samples[2];
-    const double ratio = medianRatio(programSample, floorSample);
+    const Sample &windowSample = samples[1];
+    const Sample &floorSample = samples[2];
+    const std::vector<double> judged =
+        RoundRatios(programSample.startupMs, windowSample.startupMs);
     Row(Format("start-up to main window, median of %d (ms)", runs),
-        Format("%.1f (floor %.1f; floor with the window's contents %.1f)",
-               Median(programSample.startupMs), Median(floorSample.startupMs),
-               Median(windowSample.startupMs)),
+        Format("%.1f (floor with the window's contents %.1f, bare floor %.1f)",
+               Median(programSample.startupMs), Median(windowSample.startupMs),
+               Median(floorSample.startupMs)),
         "", "");
-    Row("start-up / floor", Format("%.3fx", ratio), Format("<= %.2fx", STARTUP_TARGET),
-        Verdict(ratio <= STARTUP_TARGET));
-    Row("  of which the window's contents (floor with them / floor)",
-        Format("%.3fx", medianRatio(windowSample, floorSample)), "", "");
-    Row("  of which the program's own work (start-up / floor with them)",
-        Format("%.3fx", medianRatio(programSample, windowSample)), "", "");
+    Row("start-up / floor with the window's contents", RatioText(judged),
+        Format("<= %.2fx", STARTUP_TARGET), Verdict(Median(judged) <= STARTUP_TARGET));
+    Row("start-up / bare floor", RatioText(RoundRatios(programSample.startupMs,
+                                                       floorSample.startupMs)),
+        "", "");
+    Row("  the window's contents (floor with them / bare floor)",
+        RatioText(RoundRatios(windowSample.startupMs, floorSample.startupMs)), "", "");
     const double programWs = Median(programSample.peakWorkingSetKiB);
-    const double floorWs = Median(floorSample.peakWorkingSetKiB);
+    const double windowWs = Median(windowSample.peakWorkingSetKiB);
     Row("peak working set (KiB)",
-        Format("%.0f (floor %.0f, %.2fx)", programWs, floorWs, programWs / floorWs), "", "");
+        Format("%.0f (floor with the window's contents %.0f, %.2fx)", programWs, windowWs,
+               programWs / windowWs),
+        "", "");
     const double programPf = Median(programSample.peakPagefileKiB);
-    const double floorPf = Median(floorSample.peakPagefileKiB);
+    const double windowPf = Median(windowSample.peakPagefileKiB);
     Row("peak pagefile use (KiB)",
-        Format("%.0f (floor %.0f, %.2fx)", programPf, floorPf, programPf / floorPf), "", "");
+        Format("%.0f (floor with the window's contents %.0f, %.2fx)", programPf, windowPf,
+               programPf / windowPf),
+        "", "");
 }
 
 // ---- recovery ----
@@ -412,38 +461,14 @@ std::vector<std::wstring> CardsOfOnePress(const std::wstring &folder, const wcha
     library.cards.push_back(card);
     library.settings = Format("latency_ms = %g\nlatency_ms.FT_EEPROM_Program = %g\n",
                               CALL_LATENCY_MS, PROGRAM_LATENCY_MS);
-    const std::wstring scenario = folder + L"\\scenario-" + std::to_wstring(cards) + L".txt";
+    const std::wstring scenario =
+        folder + L"\\scenario-" + who + L"-" + std::to_wstring(cards) + L".txt";
     if (!WriteWholeFile(scenario, ScenarioText(library))) {
         Fail("cannot write %s", Narrow(scenario).c_str());
     }
     log = folder + L"\\" + who + L"-" + std::to_wstring(cards) + L".log";
     DeleteFileW(log.c_str());
     return SimulatorSettings(scenario, log);
-}
-
-std::vector<CardTimes> RecoverWithProgram(const std::wstring &program, const std::wstring &folder,
-                                          unsigned cards)
-{
-    std::wstring log;
-    double startupMs = 0.0;
-    std::unique_ptr<TestProcess> process =
-        StartProgram(program, folder, CardsOfOnePress(folder, L"program", cards, log), startupMs);
-    WaitForInputIdle(process->Handle(), STEP_LIMIT_MS);
-    HWND combo = GetDlgItem(watch.mainWindow, IDC_DEVICE_COMBO);
-    HWND button = GetDlgItem(watch.mainWindow, IDC_START_RECOVERY);
-    if (combo == nullptr || button == nullptr) {
-        Fail("the main window has no device combo box or no Start Recovery button");
-    }
-    // Entry 0 holds the cards' description; posted, the press leaves this
-    // thread free to close the boxes.
-    SendMessageW(combo, CB_SETCURSEL, 0, 0);
-    PostMessageW(watch.mainWindow, WM_COMMAND, MAKEWPARAM(IDC_START_RECOVERY, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(button));
-    PumpUntil(process->Handle(), STEP_LIMIT_MS + cards * CARD_LIMIT_MS, "the success boxes",
-              [cards] { return watch.boxesClosed == cards; });
-    WaitForInputIdle(process->Handle(), STEP_LIMIT_MS);
-    CloseProgram(*process);
-    return CardsInLog(ReadCallLog(log), cards);
 }
 
 template <typename Proc>
@@ -456,8 +481,10 @@ Proc FindEntryOrFail(HMODULE library, const char *exportName)
     return entry;
 }
 
-// The same calls as the program makes, back to back, in a process of their
-// own: what the library and its log cost a caller that does nothing in
+// What the program must do for each card, back to back, in a process of
+// its own: the same library calls with the same image, and the diagnostics
+// file written as the dump writes it (open, two bytes a word, flush, close).
+// What the library, its log and the file cost a caller that does nothing in
 // between.
 void MakeFloorCalls(unsigned cards)
 {
@@ -470,21 +497,44 @@ void MakeFloorCalls(unsigned cards)
     if (module == nullptr) {
         Fail("cannot load %s", Narrow(library).c_str());
     }
+    auto createList =
+        FindEntryOrFail<CreateDeviceInfoListProc>(module, FT_CREATE_DEVICE_INFO_LIST_EXPORT);
+    auto getList = FindEntryOrFail<GetDeviceInfoListProc>(module, FT_GET_DEVICE_INFO_LIST_EXPORT);
     auto openEx = FindEntryOrFail<OpenExProc>(module, FT_OPEN_EX_EXPORT);
     auto readEE = FindEntryOrFail<ReadEEProc>(module, FT_READ_EE_EXPORT);
     auto program = FindEntryOrFail<EepromProgramProc>(module, FT_EEPROM_PROGRAM_EXPORT);
-    FT_EEPROM_X_SERIES image = {};
-    image.common.deviceType = FT_DEVICE_X_SERIES;
+    // Listed first, as the program lists them at its start: the library
+    // sets itself up at its first call, before the first card as for the
+    // program, and a first card of its own would pay for that.
+    DWORD count = 0;
+    if (createList(&count) != FT_OK || count != cards) {
+        Fail("floor: expected %u cards in the list, got %lu", cards, count);
+    }
+    std::vector<FT_DEVICE_LIST_INFO_NODE> records(count);
+    if (getList(records.data(), &count) != FT_OK) {
+        Fail("floor: the list call failed");
+    }
     for (unsigned card = 0; card < cards; ++card) {
         FT_HANDLE handle = nullptr;
         if (openEx(MAKERS_DESCRIPTION, FT_OPEN_BY_DESCRIPTION, &handle) != FT_OK) {
             Fail("floor: the open failed");
         }
+        std::FILE *file = std::fopen(DIAGNOSTICS_FILE_NAME, "wb");
+        if (file == nullptr) {
+            Fail("floor: cannot create %s", DIAGNOSTICS_FILE_NAME);
+        }
         for (DWORD offset = 0; offset < EEPROM_DUMP_WORDS; ++offset) {
             WORD word = 0;
             readEE(handle, offset, &word);
+            const unsigned char bytes[2] = {static_cast<unsigned char>(word & 0xFF),
+                                            static_cast<unsigned char>(word >> 8)};
+            std::fwrite(bytes, 1, sizeof bytes, file);
         }
-        program(handle, &image, sizeof image, "Varnhelm", "", MAKERS_DESCRIPTION, "");
+        if (std::fflush(file) != 0 || std::fclose(file) != 0) {
+            Fail("floor: cannot write %s", DIAGNOSTICS_FILE_NAME);
+        }
+        program(handle, &xSeriesImage, sizeof xSeriesImage, manufacturerText, manufacturerIdText,
+                descriptionText, serialNumberText);
     }
 }
 
@@ -511,62 +561,129 @@ std::vector<CardTimes> RecoverWithFloor(const std::wstring &folder, unsigned car
     return CardsInLog(ReadCallLog(log), cards);
 }
 
-struct Summary {
-    double medianRatio;  // of (device + own) / device over the cards
-    double worstRatio;
-    double meanDeviceMs;
-    double meanOwnMs;
-    double totalMs;
+// The program's cards of one press, and beside each the floor's card.
+struct Press {
+    std::vector<CardTimes> program;
+    std::vector<CardTimes> floor;
 };
 
-Summary Summarise(const std::vector<CardTimes> &cards)
+// One press over `cards` cards. While each card's success box is up the
+// program waits for the user, and the floor does a card of its own: the two
+// cards of a pair meet the machine in much the same state.
+Press RecoverWithProgram(const std::wstring &program, const std::wstring &folder, unsigned cards)
 {
-    Summary summary = {0.0, 0.0, 0.0, 0.0, 0.0};
-    std::vector<double> ratios;
-    for (const CardTimes &card : cards) {
-        ratios.push_back(card.spanMs / card.deviceMs);
-        summary.meanDeviceMs += card.deviceMs;
-        summary.meanOwnMs += card.spanMs - card.deviceMs;
-        summary.totalMs += card.spanMs;
+    Press press;
+    std::wstring log;
+    double startupMs = 0.0;
+    std::unique_ptr<TestProcess> process =
+        StartProgram(program, folder, CardsOfOnePress(folder, L"program", cards, log), startupMs);
+    WaitForInputIdle(process->Handle(), STEP_LIMIT_MS);
+    HWND combo = GetDlgItem(watch.mainWindow, IDC_DEVICE_COMBO);
+    HWND button = GetDlgItem(watch.mainWindow, IDC_START_RECOVERY);
+    if (combo == nullptr || button == nullptr) {
+        Fail("the main window has no device combo box or no Start Recovery button");
     }
-    summary.medianRatio = Median(ratios);
-    summary.worstRatio = *std::max_element(ratios.begin(), ratios.end());
-    summary.meanDeviceMs /= static_cast<double>(cards.size());
-    summary.meanOwnMs /= static_cast<double>(cards.size());
-    return summary;
+    // Entry 0 holds the cards' description; posted, the press leaves this
+    // thread free to watch for the boxes.
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    PostMessageW(watch.mainWindow, WM_COMMAND, MAKEWPARAM(IDC_START_RECOVERY, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+    for (unsigned card = 0; card < cards; ++card) {
+        PumpUntil(process->Handle(), STEP_LIMIT_MS, Polling::Sparing, "a success box",
+                  [] { return watch.successBox != nullptr; });
+        press.floor.push_back(RecoverWithFloor(folder, 1).front());
+        // As its OK button would.
+        PostMessageW(watch.successBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        watch.successBox = nullptr;
+    }
+    WaitForInputIdle(process->Handle(), STEP_LIMIT_MS);
+    CloseProgram(*process);
+    press.program = CardsInLog(ReadCallLog(log), cards);
+    return press;
 }
 
-void RecoveryBenchmark(const std::wstring &program, const std::wstring &folder,
+std::vector<double> Spans(const std::vector<CardTimes> &cards)
+{
+    std::vector<double> spans;
+    for (const CardTimes &card : cards) {
+        spans.push_back(card.spanMs);
+    }
+    return spans;
+}
+
+std::vector<double> OwnTimes(const std::vector<CardTimes> &cards)
+{
+    std::vector<double> own;
+    for (const CardTimes &card : cards) {
+        own.push_back(card.spanMs - card.deviceMs);
+    }
+    return own;
+}
+
+void Append(std::vector<double> &to, const std::vector<double> &values)
+{
+    to.insert(to.end(), values.begin(), values.end());
+}
+
+// One card count's presses: every pair of cards, and one entry a round.
+struct CountRuns {
+    std::vector<double> ratios;  // the program's card over the floor's
+    std::vector<double> programOwnMs;
+    std::vector<double> floorOwnMs;
+    std::vector<double> deviceMs;      // the program's
+    std::vector<double> medianCardMs;  // the program's, one a round
+    std::vector<double> perCardMs;     // the program's total / cards, one a round
+};
+
+void RecoveryBenchmark(int runs, const std::wstring &program, const std::wstring &folder,
                        const std::vector<unsigned> &cardCounts)
 {
-    std::vector<double> perCardMs;
-    bool allMet = true;
-    for (unsigned cards : cardCounts) {
-        const Summary floor = Summarise(RecoverWithFloor(folder, cards));
-        const Summary measured = Summarise(RecoverWithProgram(program, folder, cards));
-        const bool met = measured.medianRatio <= CARD_TARGET;
-        allMet = allMet && met;
-        Row(Format("recovery, %u card%s: (device+own)/device, median card", cards,
-                   cards == 1 ? "" : "s"),
-            Format("%.4fx (worst %.4fx; device %.1f ms, own %.2f ms; floor %.4fx, own %.2f ms)",
-                   measured.medianRatio, measured.worstRatio, measured.meanDeviceMs,
-                   measured.meanOwnMs, floor.medianRatio, floor.meanOwnMs),
-            Format("<= %.2fx", CARD_TARGET), Verdict(met));
-        perCardMs.push_back(measured.totalMs / cards);
-        Row(Format("recovery, %u card%s: total / cards (ms)", cards, cards == 1 ? "" : "s"),
-            Format("%.1f / %u = %.2f", measured.totalMs, cards, measured.totalMs / cards), "",
-            "");
+    std::vector<CountRuns> counts(cardCounts.size());
+    for (int round = 0; round < runs; ++round) {
+        // Forwards, then backwards, as the start-ups.
+        for (std::size_t step = 0; step < cardCounts.size(); ++step) {
+            const std::size_t c = round % 2 == 0 ? step : cardCounts.size() - 1 - step;
+            const Press press = RecoverWithProgram(program, folder, cardCounts[c]);
+            CountRuns &count = counts[c];
+            const std::vector<double> spans = Spans(press.program);
+            Append(count.ratios, RoundRatios(spans, Spans(press.floor)));
+            Append(count.programOwnMs, OwnTimes(press.program));
+            Append(count.floorOwnMs, OwnTimes(press.floor));
+            for (const CardTimes &card : press.program) {
+                count.deviceMs.push_back(card.deviceMs);
+            }
+            count.medianCardMs.push_back(Median(spans));
+            count.perCardMs.push_back(std::accumulate(spans.begin(), spans.end(), 0.0) /
+                                      static_cast<double>(spans.size()));
+        }
     }
 
-    // Least-squares line through (cards, total): linear growth leaves the
-    // time per card the same at every count.
+    for (std::size_t c = 0; c < cardCounts.size(); ++c) {
+        const CountRuns &count = counts[c];
+        const std::string cards = Format("%u card%s", cardCounts[c], cardCounts[c] == 1 ? "" : "s");
+        Row("recovery, " + cards + ": per card, program / floor", RatioText(count.ratios),
+            Format("<= %.2fx", CARD_TARGET), Verdict(Median(count.ratios) <= CARD_TARGET));
+        Row("recovery, " + cards + ": per card, median (ms)",
+            Format("device %.2f; own: program %.2f, floor %.2f", Median(count.deviceMs),
+                   Median(count.programOwnMs), Median(count.floorOwnMs)),
+            "", "");
+    }
+
+    // Linear growth leaves the time per card the same at every count: in
+    // each round, the program's median card at the most cards over that at
+    // the fewest. The least-squares line through the totals at each count
+    // shows the same, stalls included.
+    const auto [fewest, most] = std::minmax_element(cardCounts.begin(), cardCounts.end());
+    const std::vector<double> growth =
+        RoundRatios(counts[static_cast<std::size_t>(most - cardCounts.begin())].medianCardMs,
+                    counts[static_cast<std::size_t>(fewest - cardCounts.begin())].medianCardMs);
     double sumX = 0;
     double sumY = 0;
     double sumXX = 0;
     double sumXY = 0;
-    for (std::size_t i = 0; i < cardCounts.size(); ++i) {
-        const double x = cardCounts[i];
-        const double y = perCardMs[i] * x;
+    for (std::size_t c = 0; c < cardCounts.size(); ++c) {
+        const double x = cardCounts[c];
+        const double y = Median(counts[c].perCardMs) * x;
         sumX += x;
         sumY += y;
         sumXX += x * x;
@@ -575,16 +692,10 @@ void RecoveryBenchmark(const std::wstring &program, const std::wstring &folder,
     const double n = static_cast<double>(cardCounts.size());
     const double slope = (n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX);
     const double intercept = (sumY - slope * sumX) / n;
-    const auto [least, most] = std::minmax_element(perCardMs.begin(), perCardMs.end());
-    const double spread = *most / *least;
+    Row(Format("recovery: median card, %u cards / %u", *most, *fewest), RatioText(growth),
+        Format("linear, <= %.2fx", LINEAR_TARGET), Verdict(Median(growth) <= LINEAR_TARGET));
     Row("recovery: total = a + b x cards (least squares)",
-        Format("b = %.2f ms/card, a = %.2f ms; per card max/min %.4fx", slope, intercept, spread),
-        Format("linear, <= %.2fx", CARD_TARGET), Verdict(spread <= CARD_TARGET));
-    if (!allMet) {
-        Row("recovery: why", "own time above the floor's is the program's; the floor's is the "
-                             "library's and its log's",
-            "", "");
-    }
+        Format("b = %.2f ms/card, a = %.2f ms", slope, intercept), "", "");
 }
 
 std::wstring Argument(wchar_t **arguments, int count, int index)
@@ -623,14 +734,15 @@ int wmain(int argumentCount, wchar_t **arguments)
                          Argument(arguments, argumentCount, 6));
     } else if (mode == L"recovery") {
         std::vector<unsigned> cardCounts;
-        for (int i = 4; i < argumentCount; ++i) {
+        for (int i = 5; i < argumentCount; ++i) {
             cardCounts.push_back(Count(arguments[i], "CARDS"));
         }
         if (cardCounts.empty()) {
             Fail("no CARDS given");
         }
-        RecoveryBenchmark(Argument(arguments, argumentCount, 2),
-                          Argument(arguments, argumentCount, 3), cardCounts);
+        RecoveryBenchmark(static_cast<int>(Count(Argument(arguments, argumentCount, 2), "RUNS")),
+                          Argument(arguments, argumentCount, 3),
+                          Argument(arguments, argumentCount, 4), cardCounts);
     } else if (mode == L"calls") {
         MakeFloorCalls(Count(Argument(arguments, argumentCount, 2), "CARDS"));
     } else {

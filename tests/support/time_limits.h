@@ -20,8 +20,6 @@ const DWORD START_LIMIT_MS = 60000;
 // A whole run of a process that the test only waits for: the device probe,
 // the benchmark's floor calls.
 const DWORD RUN_LIMIT_MS = 120000;
-// Each card of one press that recovers several, beyond the step itself.
-const DWORD CARD_LIMIT_MS = 2000;
 
 // CTest's: listing the tests of a test program, and one test of each
 // folder. A user-interface test waits for nothing itself: it opens its box
