@@ -15,6 +15,7 @@
 
 #include "device_library.h"
 #ifdef FLOOR_WITH_WINDOW_CONTENTS
+#include "recovery_image.h"
 #include "resource_ids.h"
 #include "text_conversion.h"
 #endif
@@ -65,6 +66,7 @@ LRESULT CALLBACK FloorWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 // selected.
 void AddWindowContents(HWND window, const DEVICE_RECORDS &devices)
 {
+    wchar_t *version = WidenDeviceText(versionText, sizeof versionText);
     const struct {
         const wchar_t *className;
         const wchar_t *text;
@@ -74,7 +76,7 @@ void AddWindowContents(HWND window, const DEVICE_RECORDS &devices)
         {L"static", L"Select the device you would like to recover.", SS_LEFT, 40, 10, 200, 50},
         {L"button", L"Start Recovery", BS_PUSHBUTTON, 40, 100, 120, 25},
         {L"COMBOBOX", L"Found Devices", CBS_DROPDOWN | CBS_AUTOHSCROLL, 40, 50, 240, 120},
-        {L"static", L"1.0.20.0504", SS_LEFT, 40, 130, 100, 50},
+        {L"static", version != nullptr ? version : L"", SS_LEFT, 40, 130, 100, 50},
     };
     HWND made[_countof(controls)] = {};
     for (std::size_t i = 0; i < _countof(controls); ++i) {
@@ -83,6 +85,7 @@ void AddWindowContents(HWND window, const DEVICE_RECORDS &devices)
                                   controls[i].y, controls[i].width, controls[i].height, window,
                                   nullptr, nullptr, nullptr);
     }
+    FreeWideText(version);
     HWND combo = made[2];  // third in creation order, as in the program
     for (DWORD i = 0; i < devices.count; ++i) {
         const FT_DEVICE_LIST_INFO_NODE &record = devices.records[i];
