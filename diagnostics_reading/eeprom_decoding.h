@@ -1,7 +1,7 @@
 // Reads the words of a diagnostics file as the configuration of an FT-X
 // series chip. Nothing here trusts the file: every offset and length in it
 // is checked against the words it holds before it is followed, and every
-// byte is read from the file's own bytes, through one bounded accessor.
+// byte is then read straight from the file's own bytes, never from a copy.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "case_name.h"
+#include "crafted_dump.h"
 #include "diagnostics_dump.h"
 #include "probe_harness.h"
 #include "report_reading.h"
@@ -13,17 +14,17 @@
 namespace {
 
 // 129 distinct words, so a word out of place shows in the file.
-std::vector<unsigned> EepromWords(unsigned seed)
+EepromWords DistinctWords(unsigned seed)
 {
-    std::vector<unsigned> words;
+    EepromWords words;
     for (unsigned k = 0; k < 129; ++k) {
-        words.push_back((seed * 0x1111u + k * 0x0107u) & 0xFFFFu);
+        words.push_back(static_cast<std::uint16_t>(seed * 0x1111u + k * 0x0107u));
     }
     return words;
 }
 
 // The card's EEPROM in its scenario.
-std::string EepromLine(const std::vector<unsigned> &words)
+std::string EepromLine(const EepromWords &words)
 {
     std::string line = "eeprom =";
     for (unsigned word : words) {
@@ -34,20 +35,9 @@ std::string EepromLine(const std::vector<unsigned> &words)
     return line + "\n";
 }
 
-// The words as the diagnostics file holds them: low-order byte first.
-std::string FileBytes(const std::vector<unsigned> &words, std::size_t count)
+EepromWords DumpTestWords()
 {
-    std::string bytes;
-    for (std::size_t k = 0; k < count; ++k) {
-        bytes += static_cast<char>(words[k] & 0xFF);
-        bytes += static_cast<char>(words[k] >> 8);
-    }
-    return bytes;
-}
-
-std::vector<unsigned> DumpTestWords()
-{
-    std::vector<unsigned> words = EepromWords(1);
+    EepromWords words = DistinctWords(1);
     words[0] = 0xABCD;
     words[1] = 0x0A0D;  // a line end, which binary mode must leave alone
     words[2] = 0x1A00;  // and the old end-of-file mark
@@ -70,7 +60,7 @@ class DumpReads : public testing::TestWithParam<ReadCase> {};
 TEST_P(DumpReads, SaveTheWordsBeforeTheFirstFailure)
 {
     const ReadCase &c = GetParam();
-    const std::vector<unsigned> words = DumpTestWords();
+    const EepromWords words = DumpTestWords();
     std::string more = EepromLine(words);
     if (c.failOffset >= 0) {
         more += "read_fail_offset = " + std::to_string(c.failOffset) + "\nread_fail_status = 4\n";
@@ -162,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Dump, DumpFileFailure, testing::ValuesIn(FILE_FAILURE_C
 
 TEST(Dump, SecondCardOfOnePressReplacesTheFile)
 {
-    const std::vector<unsigned> first = EepromWords(2);
-    const std::vector<unsigned> second = EepromWords(3);
+    const EepromWords first = DistinctWords(2);
+    const EepromWords second = DistinctWords(3);
     const ProbeResult result = RunProbe(
         {{Card("Twin", EepromLine(first)), Card("Twin", EepromLine(second))}},
         {L"recover", PressWith(L"Twin")});
@@ -173,8 +163,8 @@ TEST(Dump, SecondCardOfOnePressReplacesTheFile)
 
 TEST(Dump, ShorterSecondDumpLeavesNothingOfTheFirst)
 {
-    const std::vector<unsigned> first = EepromWords(4);
-    const std::vector<unsigned> second = EepromWords(5);
+    const EepromWords first = DistinctWords(4);
+    const EepromWords second = DistinctWords(5);
     const ProbeResult result = RunProbe(
         {{Card("Twin", EepromLine(first)),
           Card("Twin", EepromLine(second) + "read_fail_offset = 3\n")}},
