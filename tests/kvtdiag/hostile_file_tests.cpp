@@ -1,10 +1,11 @@
 // Hostile files through the reader's decoding, each placed against an
 // inaccessible page, so that a read beyond the file's bytes, after them or
-// before them, ends the test with an access violation.
+// before them, ends the test with an access violation that names the file.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "eeprom_decoding.h"
@@ -16,6 +17,38 @@
 namespace {
 
 const unsigned HOSTILE_FILES = 100000;
+const unsigned HOSTILE_SEED = 20261218;
+
+// The file being decoded, for the crash's report.
+struct DECODING {
+    unsigned index;
+    const std::string *bytes;  // null between files
+};
+DECODING decoding = {0, nullptr};
+
+// Left alone, an access violation under Wine starts its debugger, whose
+// crash dialog waits until CTest gives up on the test. This says which
+// file did it, then ends the process with the exception's code.
+LONG WINAPI ReportTheFileAndEnd(EXCEPTION_POINTERS *exception)
+{
+    const EXCEPTION_RECORD &record = *exception->ExceptionRecord;
+    std::fprintf(stderr, "exception 0x%08lx", static_cast<unsigned long>(record.ExceptionCode));
+    if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
+        std::fprintf(stderr, " (access to 0x%08lx)",
+                     static_cast<unsigned long>(record.ExceptionInformation[1]));
+    }
+    if (decoding.bytes != nullptr) {
+        std::fprintf(stderr, " in hostile file %u of seed %u, %u bytes:", decoding.index,
+                     HOSTILE_SEED, static_cast<unsigned>(decoding.bytes->size()));
+        for (std::size_t i = 0; i < decoding.bytes->size(); ++i) {
+            std::fprintf(stderr, "%s%02x", i % 16 == 0 ? "\n  " : " ",
+                         static_cast<unsigned char>((*decoding.bytes)[i]));
+        }
+    }
+    std::fprintf(stderr, "\n");
+    std::fflush(stderr);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
 
 // Three pages: the middle one usable, the two around it not.
 struct GUARDED_PAGES {
@@ -45,15 +78,19 @@ TEST(HostileFiles, NeitherReadBeyondTheirBytesNorReportWithoutEnd)
     ASSERT_TRUE(MakeRecoveryExpectation(expected));
     DECODED_EEPROM eeprom;
     REPORT_TEXT report;
-    HostileRandom random(20261218);
+    HostileRandom random(HOSTILE_SEED);
+    const LPTOP_LEVEL_EXCEPTION_FILTER previousFilter =
+        SetUnhandledExceptionFilter(ReportTheFileAndEnd);
     for (unsigned i = 0; i < HOSTILE_FILES; ++i) {
         const std::string bytes = HostileDump(random);
+        decoding = {i, &bytes};
         // Against the page after it, then against the page before it.
         unsigned char *at =
             i % 2 == 0 ? pages.usable + pages.pageSize - bytes.size() : pages.usable;
         std::memcpy(at, bytes.data(), bytes.size());
         DecodeDiagnosticsWords(at, bytes.size(), eeprom);
         FormatDiagnosticsReport(eeprom, expected, report);
+        decoding.bytes = nullptr;
 
         // The buffer holds every report whole, with room to spare.
         ASSERT_LT(report.length, REPORT_CAPACITY - 1) << "file " << i;
@@ -61,6 +98,7 @@ TEST(HostileFiles, NeitherReadBeyondTheirBytesNorReportWithoutEnd)
         ASSERT_EQ(parts.labels, REPORT_LABELS) << "file " << i << ":\n" << report.text;
         ASSERT_EQ(parts.wordLines.size(), (bytes.size() / 2 + 7) / 8) << "file " << i;
     }
+    SetUnhandledExceptionFilter(previousFilter);
     FreeRecoveryExpectation(expected);
 }
 
