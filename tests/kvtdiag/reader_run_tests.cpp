@@ -41,15 +41,19 @@ std::string WithoutCarriageReturns(std::string text)
 
 // Runs the reader in `folder` with these arguments; its streams go to files
 // beside that folder, so that nothing in it is the reader's, unless the
-// output is given a file of its own.
+// output is given a file or a handle of its own.
 READER_RUN RunReader(const std::wstring &folder, const std::wstring &arguments,
-                     const std::wstring &outputFile = std::wstring())
+                     const std::wstring &outputFile = std::wstring(),
+                     HANDLE outputHandle = nullptr)
 {
     ProcessStart start;
     start.program = WindowsPathOf(KVTDIAG_EXE);
     start.arguments = arguments;
     start.folder = folder;
-    start.outputFile = outputFile.empty() ? folder + L".out" : outputFile;
+    start.outputHandle = outputHandle;
+    if (outputHandle == nullptr) {
+        start.outputFile = outputFile.empty() ? folder + L".out" : outputFile;
+    }
     start.errorFile = folder + L".err";
     READER_RUN run = {false, 0, {}, {}};
     {
@@ -57,8 +61,8 @@ READER_RUN RunReader(const std::wstring &folder, const std::wstring &arguments,
         EXPECT_TRUE(process.Started()) << process.StartError();
         run.ended = process.Started() && process.WaitForExit(RUN_LIMIT_MS, &run.exitCode);
     }
-    // An output file of the caller's own may be a device, never read back.
-    if (outputFile.empty()) {
+    // An output of the caller's own may be a device or a pipe, never read back.
+    if (outputFile.empty() && outputHandle == nullptr) {
         run.output = WithoutCarriageReturns(ReadWholeFile(start.outputFile));
     }
     run.errors = WithoutCarriageReturns(ReadWholeFile(start.errorFile));
@@ -162,6 +166,27 @@ TEST(ReaderRun, FailsWhenTheReportsCannotBeWritten)
     ASSERT_TRUE(FileExists(fullDisk))
         << "the full_disk fixture of the device tests makes this folder: run the tests by ctest";
     const READER_RUN run = RunReader(folder, L"a.dat", fullDisk + L"\\kvt_diagnostics_data.dat");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_SOME_NOT_READ);
+    EXPECT_EQ(run.errors, "kvtdiag: the reports could not all be written\n");
+}
+
+// The runtime keeps what goes to a pipe, as to a file on a disk, until its
+// buffer fills: one short report reaches the pipe, whose reader has gone,
+// only at the final flush, as the last part of a run's reports reaches a
+// full disk.
+TEST(ReaderRun, FailsWhenTheReportsCannotBeFlushed)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", RECOVERED));
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE pipeReader = nullptr;
+    HANDLE pipeWriter = nullptr;
+    ASSERT_TRUE(CreatePipe(&pipeReader, &pipeWriter, &inheritable, 0))
+        << LastErrorText("creating the pipe");
+    CloseHandle(pipeReader);
+    const READER_RUN run = RunReader(folder, L"a.dat", std::wstring(), pipeWriter);
+    CloseHandle(pipeWriter);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, EXIT_SOME_NOT_READ);
     EXPECT_EQ(run.errors, "kvtdiag: the reports could not all be written\n");

@@ -67,6 +67,17 @@ void CloseFile(HANDLE file)
     }
 }
 
+// The standard handles this process opened for the child, not the caller's.
+void CloseOwnFiles(const ProcessStart &start, HANDLE output, HANDLE errors)
+{
+    if (output != start.outputHandle) {
+        CloseFile(output);
+    }
+    if (errors != output) {
+        CloseFile(errors);
+    }
+}
+
 }  // namespace
 
 TestProcess::TestProcess(const ProcessStart &start)
@@ -76,15 +87,13 @@ TestProcess::TestProcess(const ProcessStart &start)
     startup.cb = sizeof startup;
     HANDLE output = INVALID_HANDLE_VALUE;
     HANDLE errors = INVALID_HANDLE_VALUE;
-    if (!start.outputFile.empty()) {
-        output = InheritableOutputFile(start.outputFile);
+    if (!start.outputFile.empty() || start.outputHandle != nullptr) {
+        output = start.outputHandle != nullptr ? start.outputHandle
+                                               : InheritableOutputFile(start.outputFile);
         errors = start.errorFile.empty() ? output : InheritableOutputFile(start.errorFile);
         if (output == INVALID_HANDLE_VALUE || errors == INVALID_HANDLE_VALUE) {
             startError = LastErrorText("creating the output files");
-            CloseFile(output);
-            if (errors != output) {
-                CloseFile(errors);
-            }
+            CloseOwnFiles(start, output, errors);
             return;
         }
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -116,10 +125,7 @@ TestProcess::TestProcess(const ProcessStart &start)
     if (!created) {
         startError = LastErrorText("starting the program");
     }
-    CloseFile(output);
-    if (errors != output) {
-        CloseFile(errors);
-    }
+    CloseOwnFiles(start, output, errors);
     if (created) {
         const HANDLE job = JobEndingWithThisProcess();
         if (job != nullptr) {

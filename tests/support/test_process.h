@@ -19,6 +19,9 @@ struct ProcessStart {
     // empty: neither is redirected.
     std::wstring outputFile;
     std::wstring errorFile;
+    // Instead of outputFile: an inheritable handle that the caller keeps,
+    // such as a pipe's.
+    HANDLE outputHandle = nullptr;
     const wchar_t *desktop = nullptr;  // null: this process's own
     bool giveShowCommand = false;      // STARTF_USESHOWWINDOW with showCommand
     WORD showCommand = SW_SHOWNORMAL;
