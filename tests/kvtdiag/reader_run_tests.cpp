@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "case_name.h"
 #include "crafted_dump.h"
 #include "hostile_dumps.h"
 #include "report_reading.h"
@@ -211,6 +212,93 @@ TEST(ReaderRun, ReadsTheFilesAWildcardMatches)
     EXPECT_TRUE(run.output == a + b || run.output == b + a) << run.output;
     EXPECT_EQ(run.errors, "kvtdiag: none*.dat: no file matches\n");
 }
+
+// A file or, its name ending in a backslash, a folder of the run's folder.
+struct FolderEntry {
+    const wchar_t *name;
+    std::string bytes;
+};
+
+struct PatternCase {
+    const char *name;
+    std::vector<FolderEntry> entries;  // made in this order
+    const wchar_t *arguments;
+    DWORD exitCode;
+    // The one file reported, named as the reader names it: a single report
+    // leaves the order the system lists its matches in aside.
+    std::string reportedName;
+    std::string reportedBytes;
+    std::vector<std::string> refusals;  // the start of each line on standard error
+};
+
+class PatternRun : public testing::TestWithParam<PatternCase> {};
+
+TEST_P(PatternRun, ReportsTheFilesItMatchesAndFailsOnAnyRefusal)
+{
+    const PatternCase &c = GetParam();
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    for (const FolderEntry &entry : c.entries) {
+        const std::wstring path = folder + L"\\" + entry.name;
+        if (path.back() == L'\\') {
+            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << Narrow(path);
+        } else {
+            ASSERT_TRUE(WriteWholeFile(path, entry.bytes)) << Narrow(path);
+        }
+    }
+    const READER_RUN run = RunReader(folder, c.arguments);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+    EXPECT_EQ(run.output, ReportFor(c.reportedName, c.reportedBytes));
+    const std::vector<std::string> errors = LinesOf(run.errors);
+    ASSERT_EQ(errors.size(), c.refusals.size()) << run.errors;
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_TRUE(StartsWith(errors[i], c.refusals[i])) << errors[i];
+    }
+}
+
+const std::string ODD_SIZED(7, '\0');
+const std::string ODD_REFUSAL = "not a diagnostics file: its size, 7 bytes, is odd";
+
+std::string OtherCard()
+{
+    EepromWords words = RecoveredCardWords();
+    words[0x02] = 0x6001;
+    Seal(words);
+    return FileBytes(words, 129);
+}
+
+const PatternCase PATTERN_CASES[] = {
+    // A refusal before a pattern stands, however well its matches read.
+    {"MissingFileBeforeGoodMatches",
+     {{L"in\\", ""}, {L"in\\a.dat", RECOVERED}},
+     L"missing.dat in\\*.dat", EXIT_SOME_NOT_READ, "in\\a.dat", RECOVERED,
+     {"kvtdiag: missing.dat: cannot be opened"}},
+    {"OddFileBeforeGoodMatches",
+     {{L"odd.dat", ODD_SIZED}, {L"in\\", ""}, {L"in\\a.dat", RECOVERED}},
+     L"odd.dat in\\*.dat", EXIT_SOME_NOT_READ, "in\\a.dat", RECOVERED,
+     {"kvtdiag: odd.dat: " + ODD_REFUSAL}},
+    // A refused match stands too. In whichever order the system lists the
+    // two, one of these cases has the good file read after the odd one.
+    {"OddMatchThenGoodMatch",
+     {{L"in\\", ""}, {L"in\\1.dat", ODD_SIZED}, {L"in\\2.dat", RECOVERED}},
+     L"in\\*.dat", EXIT_SOME_NOT_READ, "in\\2.dat", RECOVERED,
+     {"kvtdiag: in\\1.dat: " + ODD_REFUSAL}},
+    {"GoodMatchThenOddMatch",
+     {{L"in\\", ""}, {L"in\\1.dat", RECOVERED}, {L"in\\2.dat", ODD_SIZED}},
+     L"in\\*.dat", EXIT_SOME_NOT_READ, "in\\1.dat", RECOVERED,
+     {"kvtdiag: in\\2.dat: " + ODD_REFUSAL}},
+    // "*" matches ".", ".." and every folder in it: none is a file.
+    {"FoldersAmongTheMatches",
+     {{L"in\\", ""}, {L"in\\sub\\", ""}, {L"in\\folder.dat\\", ""}, {L"in\\a.dat", RECOVERED}},
+     L"in\\*", EXIT_ALL_READ, "in\\a.dat", RECOVERED, {}},
+    // As PowerShell users write it; a file of the same name beside the
+    // folder must not stand in for the match.
+    {"ForwardSlashes",
+     {{L"a.dat", OtherCard()}, {L"in\\", ""}, {L"in\\a.dat", RECOVERED}},
+     L"in/*.dat", EXIT_ALL_READ, "in/a.dat", RECOVERED, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, PatternRun, testing::ValuesIn(PATTERN_CASES), CaseName());
 
 // The name as given, whatever its letters: UTF-8 when the output is a file.
 TEST(ReaderRun, NamesTheFileAsGiven)
