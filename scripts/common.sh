@@ -8,6 +8,8 @@
 #   release_date          prints the time the release archive's entries
 #                         carry, in seconds since 1970: $SOURCE_DATE_EPOCH,
 #                         or else the date of the checkout's last commit
+#   $signing_variables    the names of the variables through which a maker
+#                         names the key that signs a release
 #   start_wine_session    a quiet 32-bit Wine with its prefix in $WINEPREFIX
 #                         ($build/wineprefix unless the caller changes it
 #                         after sourcing), one wineserver, and an
@@ -58,6 +60,10 @@ build_in() {
         fail "the build in $dir FAILED (log: $dir/build.log)"
     fi
 }
+
+# shellcheck disable=SC2034 # read by the scripts that source this
+signing_variables="SIGNING_PKCS12 SIGNING_PASSWORD_FILE SIGNING_PKCS11_MODULE
+SIGNING_PKCS11_KEY SIGNING_CERT SIGNING_PIN_FILE SIGNING_TIMESTAMP_URL SIGNING_URL"
 
 release_date() {
     if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then

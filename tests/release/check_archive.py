@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """The release archive as a technician's unzip tool sees it.
 
-    check_archive.py ARCHIVE RELEASE_FOLDER SOURCE_DATE_EPOCH
+    check_archive.py ARCHIVE PROGRAMS_FOLDER SOURCE_DATE_EPOCH
 
-The archive holds the two programs as built, the guide and SHA256SUMS, in
-that order; every entry carries the commit's time, the same permissions and
+The archive holds the two programs of PROGRAMS_FOLDER (as built, or as
+signed), the guide and SHA256SUMS, in that order; every entry carries the commit's time, the same permissions and
 no extra fields, so that a rebuild gives the same bytes. The guide is plain
 ASCII with CR LF line ends, which Notepad on XP shows as written.
 """
@@ -56,13 +56,13 @@ def check_guide(text):
     return failures
 
 
-def check_contents(archive, release_folder):
+def check_contents(archive, programs_folder):
     failures = []
     contents = {name: archive.read(name) for name in ENTRIES}
     for program in PROGRAMS:
-        with open(os.path.join(release_folder, program), "rb") as built:
+        with open(os.path.join(programs_folder, program), "rb") as built:
             if contents[program] != built.read():
-                failures.append(f"{program}: not the one in {release_folder}")
+                failures.append(f"{program}: not the one in {programs_folder}")
     failures += check_guide(contents[GUIDE])
     expected_sums = "".join(f"{hashlib.sha256(contents[name]).hexdigest()}  {name}\n"
                             for name in PROGRAMS + [GUIDE])
@@ -72,11 +72,11 @@ def check_contents(archive, release_folder):
 
 
 def main():
-    path, release_folder, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    path, programs_folder, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
     with zipfile.ZipFile(path) as archive:
         failures = check_entries(archive, epoch)
         if not failures:
-            failures = check_contents(archive, release_folder)
+            failures = check_contents(archive, programs_folder)
     for failure in failures:
         print(f"{path}: {failure}", file=sys.stderr)
     return 1 if failures else 0

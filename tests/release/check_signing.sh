@@ -1,0 +1,157 @@
+#!/bin/sh
+# The signed release, with a throwaway certificate authority and code-signing
+# certificate, and a SoftHSM2 token standing in for the maker's hardware:
+#
+#     check_signing.sh BUILD_FOLDER SOURCE_DATE_EPOCH
+#
+# Signs through a PKCS#12 file and through the token's PKCS#11 library. For
+# each: both programs verify against the authority, without their
+# signatures they are the unsigned build byte for byte, they carry the
+# commit's date as signing time, and a second release gives the same
+# archive. Then every refusal: its message, and no archive left behind.
+# Everything, the token too, stays in BUILD_FOLDER.
+set -eu
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$1
+epoch=$2
+. "$root/scripts/common.sh"
+
+# The variables come from each case alone.
+# shellcheck disable=SC2086 # one name a word
+unset $signing_variables
+export SOURCE_DATE_EPOCH="$epoch"
+programs="quelbrin.exe kvtdiag.exe"
+archive="$build/dist/quelbrin-$(cat "$root/VERSION").zip"
+keys="$build/signing-keys"
+rm -rf "$keys"
+mkdir -p "$keys/token"
+
+quietly() {
+    "$@" >"$keys/step.log" 2>&1 || {
+        cat "$keys/step.log" >&2
+        fail "FAILED: $*"
+    }
+}
+
+# The authority, a code-signing certificate and one for web servers only,
+# on one key; another authority that issued neither.
+certificate() { # NAME ISSUER EXTENDED-KEY-USAGE
+    quietly openssl req -new -key "$keys/maker.key" -subj "/CN=Throwaway Maker" \
+        -out "$keys/$1.csr"
+    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=%s\n' \
+        "$3" >"$keys/$1.ext"
+    quietly openssl x509 -req -in "$keys/$1.csr" -CA "$keys/$2.pem" -CAkey "$keys/$2.key" \
+        -set_serial "0x$(openssl rand -hex 8)" -days 30 -extfile "$keys/$1.ext" -out "$keys/$1.pem"
+    cat "$keys/$1.pem" "$keys/$2.pem" >"$keys/$1-chain.pem"
+    quietly openssl pkcs12 -export -in "$keys/$1.pem" -inkey "$keys/maker.key" \
+        -certfile "$keys/$2.pem" -passout "file:$keys/password" -out "$keys/$1.p12"
+}
+for authority in authority other-authority; do
+    quietly openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/$authority.key" \
+        -subj "/CN=Throwaway $authority" -days 30 -out "$keys/$authority.pem" \
+        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign"
+done
+quietly openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$keys/maker.key"
+echo "throwaway password" >"$keys/password"
+echo "not the password" >"$keys/wrong-password"
+certificate code-signing authority codeSigning
+certificate web-server authority serverAuth
+cat "$keys/code-signing.pem" "$keys/other-authority.pem" >"$keys/wrong-chain.pem"
+
+# The token, with the key on it, in a SoftHSM2 store of its own.
+export SOFTHSM2_CONF="$keys/softhsm2.conf"
+printf 'directories.tokendir = %s\nobjectstore.backend = file\nlog.level = ERROR\n' \
+    "$keys/token" >"$SOFTHSM2_CONF"
+echo 246810 >"$keys/pin"
+echo 135790 >"$keys/wrong-pin"
+quietly softhsm2-util --init-token --free --label quelbrin-test --pin 246810 --so-pin 97531
+quietly openssl pkcs8 -topk8 -nocrypt -in "$keys/maker.key" -out "$keys/maker.p8"
+quietly softhsm2-util --import "$keys/maker.p8" --token quelbrin-test --label maker \
+    --id 01 --pin 246810
+module=$(dpkg -L libsofthsm2 | grep -m1 '/libsofthsm2\.so$') || fail "no libsofthsm2.so"
+token_key="pkcs11:token=quelbrin-test;object=maker;type=private"
+
+release() { # LOG VARIABLE=VALUE...
+    log="$keys/$1.log"
+    shift
+    env "$@" BUILD_DIR="$build" "$root/scripts/release" >"$log" 2>&1
+}
+
+signed_time=$(LC_ALL=C date -u -d "@$epoch" '+%b %e %H:%M:%S %Y GMT')
+check_signed() { # WAY VARIABLE=VALUE...
+    way=$1
+    shift
+    url=$(printf '%s\n' "$@" | sed -n 's/^SIGNING_URL=//p')
+    release "$way" "$@" || {
+        cat "$log" >&2
+        fail "$way: the signed release FAILED"
+    }
+    /usr/bin/python3 -B "$root/tests/release/check_archive.py" "$archive" "$build/signed" "$epoch"
+    for program in $programs; do
+        shipped="$build/signed/$program"
+        osslsigncode verify -CAfile "$keys/authority.pem" -in "$shipped" >"$keys/verify.log" 2>&1 || {
+            cat "$keys/verify.log" >&2
+            fail "$way: $program does not verify against the authority"
+        }
+        grep -q "Signing time: $signed_time" "$keys/verify.log" ||
+            fail "$way: $program is not signed at the commit's date ($signed_time)"
+        grep -q "Text description: Quelbrin" "$keys/verify.log" ||
+            fail "$way: the signature of $program does not name the program"
+        if [ -n "$url" ] && ! grep -qF "URL description: $url" "$keys/verify.log"; then
+            fail "$way: the signature of $program does not name $url"
+        fi
+        rm -f "$keys/$program"
+        quietly osslsigncode remove-signature -in "$shipped" -out "$keys/$program"
+        cmp "$keys/$program" "$build/release/$program" >&2 ||
+            fail "$way: $program without its signature is not the unsigned build"
+    done
+    cp "$archive" "$keys/first.zip"
+    release "$way-again" "$@" || {
+        cat "$log" >&2
+        fail "$way: the second signed release FAILED"
+    }
+    cmp "$keys/first.zip" "$archive" >&2 || fail "$way: two signed releases of one commit differ"
+}
+
+pkcs12="SIGNING_PKCS12=$keys/code-signing.p12 SIGNING_PASSWORD_FILE=$keys/password"
+pkcs11="SIGNING_PKCS11_MODULE=$module SIGNING_PKCS11_KEY=$token_key"
+pkcs11="$pkcs11 SIGNING_CERT=$keys/code-signing-chain.pem SIGNING_PIN_FILE=$keys/pin"
+# shellcheck disable=SC2086 # one variable a word; no value holds a space
+check_signed pkcs12 $pkcs12 SIGNING_URL=https://example.com/quelbrin
+# shellcheck disable=SC2086
+check_signed pkcs11 $pkcs11
+
+# The last archive is still there; a refusal must remove it. A stand-in
+# osslsigncode leaves a byte too many where it removes a signature.
+mkdir -p "$keys/bin"
+cat >"$keys/bin/osslsigncode" <<EOF
+#!/bin/sh
+"$(command -v osslsigncode)" "\$@" || exit
+if [ "\$1" = remove-signature ]; then eval "out=\\\${\$#}"; printf x >>"\$out"; fi
+EOF
+chmod +x "$keys/bin/osslsigncode"
+failures=0
+while IFS='|' read -r name expected variables; do
+    # shellcheck disable=SC2086
+    if release "$name" $variables; then
+        echo "$name: the release did not fail" >&2
+        failures=$((failures + 1))
+    elif ! grep -qF "$expected" "$log"; then
+        echo "$name: the release failed without saying \"$expected\":" >&2
+        cat "$log" >&2
+        failures=$((failures + 1))
+    elif [ -e "$archive" ] || [ -e "$build/signed" ]; then
+        echo "$name: the release failed, but left $archive or $build/signed behind" >&2
+        failures=$((failures + 1))
+    fi
+done <<EOF
+wrong-password|wrong password for $keys/code-signing.p12|$pkcs12 SIGNING_PASSWORD_FILE=$keys/wrong-password
+wrong-pin|wrong PIN for the token|$pkcs11 SIGNING_PIN_FILE=$keys/wrong-pin
+not-for-code-signing|is not for code signing|$pkcs12 SIGNING_PKCS12=$keys/web-server.p12
+missing-file|SIGNING_CERT: cannot read "$keys/missing.pem"|$pkcs11 SIGNING_CERT=$keys/missing.pem
+wrong-chain|does not verify against the chain in SIGNING_CERT|$pkcs11 SIGNING_CERT=$keys/wrong-chain.pem
+signature-not-removable|with its signature removed differs from the unsigned build|$pkcs12 PATH=$keys/bin:$PATH
+no-time-stamp|time-stamping server http://127.0.0.1:1/ did not give a time-stamp|$pkcs12 SIGNING_TIMESTAMP_URL=http://127.0.0.1:1/
+EOF
+[ "$failures" -eq 0 ] || fail "$failures of the refusals above went wrong"
