@@ -14,28 +14,6 @@
 
 namespace {
 
-// 129 distinct words, so a word out of place shows in the file.
-EepromWords DistinctWords(unsigned seed)
-{
-    EepromWords words;
-    for (unsigned k = 0; k < 129; ++k) {
-        words.push_back(static_cast<std::uint16_t>(seed * 0x1111u + k * 0x0107u));
-    }
-    return words;
-}
-
-// The card's EEPROM in its scenario.
-std::string EepromLine(const EepromWords &words)
-{
-    std::string line = "eeprom =";
-    for (unsigned word : words) {
-        char text[8];
-        std::snprintf(text, sizeof text, " 0x%04x", word);
-        line += text;
-    }
-    return line + "\n";
-}
-
 EepromWords DumpTestWords()
 {
     EepromWords words = DistinctWords(1);

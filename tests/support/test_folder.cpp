@@ -5,10 +5,10 @@
 #include "test_files.h"
 #include "test_text.h"
 
-std::wstring FreshTestFolder(const char *root)
+std::wstring FreshTestFolder(const char *root, const char *suffix)
 {
     const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name() + suffix;
     for (char &c : name) {
         if (c == '/' || c == '\\' || c == ':') {
             c = '_';
