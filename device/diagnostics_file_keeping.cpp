@@ -1,23 +1,26 @@
 #include "diagnostics_file_keeping.h"
 
-#include <cstdlib>
 #include <cwchar>
 
 #include "diagnostics_dump.h"
 
+// The wide twin of a narrow string literal's macro.
+#define WIDE_TEXT(text) WIDE_TEXT_OF(text)
+#define WIDE_TEXT_OF(text) L##text
+
 namespace {
 
-const wchar_t FIXED_NAME[] = _CRT_WIDE(DIAGNOSTICS_FILE_STEM) _CRT_WIDE(DIAGNOSTICS_FILE_SUFFIX);
+const wchar_t FIXED_NAME[] = WIDE_TEXT(DIAGNOSTICS_FILE_STEM) WIDE_TEXT(DIAGNOSTICS_FILE_SUFFIX);
 // A kept name is the stem, a dot, the number, the suffix.
-const wchar_t KEPT_PREFIX[] = _CRT_WIDE(DIAGNOSTICS_FILE_STEM) L".";
-const wchar_t KEPT_SUFFIX[] = _CRT_WIDE(DIAGNOSTICS_FILE_SUFFIX);
+const wchar_t KEPT_PREFIX[] = WIDE_TEXT(DIAGNOSTICS_FILE_STEM) L".";
+const wchar_t KEPT_SUFFIX[] = WIDE_TEXT(DIAGNOSTICS_FILE_SUFFIX);
 // The search's pattern is only a first sieve: Windows also matches it
 // against short 8.3 names, so every name found is read again exactly.
 const wchar_t KEPT_PATTERN[] =
-    _CRT_WIDE(DIAGNOSTICS_FILE_STEM) L".*" _CRT_WIDE(DIAGNOSTICS_FILE_SUFFIX);
+    WIDE_TEXT(DIAGNOSTICS_FILE_STEM) L".*" WIDE_TEXT(DIAGNOSTICS_FILE_SUFFIX);
 
-const std::size_t PREFIX_LENGTH = _countof(KEPT_PREFIX) - 1;
-const std::size_t SUFFIX_LENGTH = _countof(KEPT_SUFFIX) - 1;
+const std::size_t PREFIX_LENGTH = sizeof KEPT_PREFIX / sizeof KEPT_PREFIX[0] - 1;
+const std::size_t SUFFIX_LENGTH = sizeof KEPT_SUFFIX / sizeof KEPT_SUFFIX[0] - 1;
 // The prefix, ten digits, the suffix and the terminator.
 const std::size_t KEPT_NAME_CAPACITY = PREFIX_LENGTH + 10 + SUFFIX_LENGTH + 1;
 
