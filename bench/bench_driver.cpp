@@ -42,6 +42,7 @@
 #include "call_log_lines.h"
 #include "device_library.h"
 #include "diagnostics_dump.h"
+#include "diagnostics_file_keeping.h"
 #include "recovery_image.h"
 #include "resource_ids.h"
 #include "scenario_builder.h"
@@ -518,6 +519,11 @@ void MakeFloorCalls(unsigned cards)
         FT_HANDLE handle = nullptr;
         if (openEx(MAKERS_DESCRIPTION, FT_OPEN_BY_DESCRIPTION, &handle) != FT_OK) {
             Fail("floor: the open failed");
+        }
+        // Keeping the file of the card before is required work too, and
+        // the same for both: the program's own.
+        if (!KeepEarlierDiagnosticsFile()) {
+            Fail("floor: cannot keep the earlier %s", DIAGNOSTICS_FILE_NAME);
         }
         std::FILE *file = std::fopen(DIAGNOSTICS_FILE_NAME, "wb");
         if (file == nullptr) {

@@ -3,11 +3,18 @@
 #include <cstdio>
 
 #include "app_state.h"
+#include "diagnostics_file_keeping.h"
 
-const char DIAGNOSTICS_FILE_NAME[] = "kvt_diagnostics_data.dat";
+const char DIAGNOSTICS_FILE_NAME[] = DIAGNOSTICS_FILE_STEM DIAGNOSTICS_FILE_SUFFIX;
 
 FT_STATUS DumpEepromToFile()
 {
+    // The file an earlier dump left is the only record of that card: unless
+    // it is kept, this card is neither read nor programmed.
+    if (!KeepEarlierDiagnosticsFile()) {
+        AppState.lastStatus = DIAGNOSTICS_FILE_FAILED;
+        return AppState.lastStatus;
+    }
     // Created or emptied before the first read, so the file is there even
     // when the first read fails. The C runtime opens it deny-none: others may
     // read or write it while the dump holds it.

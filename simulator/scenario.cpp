@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #include "call_log.h"
+#include "ftx_image.h"
 #include "statuses.h"
 #include "text_conversion.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 // Bounds that keep a mistyped number from exhausting memory.
 const std::size_t MAX_DEVICES = 4096;
-const std::size_t MAX_EEPROM_WORDS_GIVEN = 65536;
 const double MAX_LATENCY_MS = 600000.0;
 
 const DWORD DEFAULT_FLAGS = 0x2;
@@ -24,50 +24,22 @@ const char DEFAULT_CARD_MANUFACTURER[] = "Varnhelm";
 const char DEFAULT_CARD_DESCRIPTION[] = "Varnhelm USB 3 Axis Card KVT";
 const char DEFAULT_CARD_SERIAL_NUMBER[] = "AB12CD34";
 
-void AppendStringDescriptor(std::vector<WORD> &words, const char *text)
-{
-    const std::size_t length = std::strlen(text);
-    words.push_back(static_cast<WORD>(0x0300u | (2 + 2 * length)));
-    for (std::size_t i = 0; i < length; ++i) {
-        words.push_back(static_cast<WORD>(static_cast<unsigned char>(text[i])));
-    }
-}
-
-// An FT-X style image: configuration words, pointers (length, byte offset)
-// to the USB string descriptors kept from byte 0xA0, the user area (words
-// 0x12 to 0x3F) left zero, a checksum in word 0x7F, then an erased word.
+// An FT-X image as the maker's programming tool leaves it: the card's
+// configuration, its strings from byte 0xA0, the user area and the chip's
+// factory words left zero, the checksum in word 0x7F, then an erased word.
 std::vector<WORD> DefaultCardEeprom()
 {
-    const std::size_t FIRST_STRING_WORD = 0x50;
-    const std::size_t FIRST_POINTER_WORD = 0x07;
-    const std::size_t CHECKSUM_WORD = 0x7F;
-    std::vector<WORD> words(FIRST_STRING_WORD, 0);
-    words[0x01] = 0x0403;  // vendor
-    words[0x02] = 0x6015;  // product
+    const std::size_t IMAGE_WORDS = 0x80;
+    std::vector<WORD> words(IMAGE_WORDS, 0);
     words[0x03] = 0x1000;  // device release
-    words[0x04] = 0x2D80;  // bus powered, 90 mA
-    words[0x05] = 0x0008;  // serial number enabled
-    const char *const strings[] = {DEFAULT_CARD_MANUFACTURER, DEFAULT_CARD_DESCRIPTION,
-                                   DEFAULT_CARD_SERIAL_NUMBER};
-    for (std::size_t i = 0; i < _countof(strings); ++i) {
-        const std::size_t byteOffset = 2 * words.size();
-        AppendStringDescriptor(words, strings[i]);
-        const std::size_t byteLength = 2 * words.size() - byteOffset;
-        words[FIRST_POINTER_WORD + i] = static_cast<WORD>(byteLength << 8 | byteOffset);
-    }
-    words.resize(CHECKSUM_WORD, 0);
-    // The chip leaves its user area, words 0x12 to 0x3F, out of the sum.
-    const std::size_t USER_AREA_FIRST = 0x12;
-    const std::size_t USER_AREA_LAST = 0x3F;
-    WORD checksum = 0xAAAA;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i >= USER_AREA_FIRST && i <= USER_AREA_LAST) {
-            continue;
-        }
-        checksum = static_cast<WORD>(checksum ^ words[i]);
-        checksum = static_cast<WORD>(checksum << 1 | checksum >> 15);
-    }
-    words.push_back(checksum);
+    FT_EEPROM_X_SERIES record = FT_EEPROM_X_SERIES();
+    record.common.deviceType = FT_DEVICE_X_SERIES;
+    record.common.VendorId = 0x0403;
+    record.common.ProductId = 0x6015;
+    record.common.SerNumEnable = 1;
+    record.common.MaxPower = 90;  // bus powered
+    WriteFtxImage(words, record, DEFAULT_CARD_MANUFACTURER, DEFAULT_CARD_DESCRIPTION,
+                  DEFAULT_CARD_SERIAL_NUMBER);
     words.push_back(0xFFFF);
     return words;
 }
@@ -211,7 +183,8 @@ int DigitValue(char c)
     return -1;
 }
 
-// Decimal, or hexadecimal after "0x"; 32 bits at most.
+}  // namespace
+
 bool ParseNumber(const std::string &text, DWORD &value)
 {
     std::size_t i = 0;
@@ -237,6 +210,8 @@ bool ParseNumber(const std::string &text, DWORD &value)
     value = static_cast<DWORD>(result);
     return true;
 }
+
+namespace {
 
 // Digits with an optional fraction: no sign, no exponent, no locale.
 bool ParseMilliseconds(const std::string &text, double &value)

@@ -22,6 +22,9 @@ enum Operation {
 extern const char *const OPERATION_NAMES[OPERATION_COUNT];
 
 const DWORD DEFAULT_EEPROM_WORDS = 1024;
+// The most EEPROM words a scenario or state file may give one device, so
+// that a mistyped file cannot exhaust memory.
+const std::size_t MAX_EEPROM_WORDS_GIVEN = 65536;
 
 struct SimulatedDevice {
     DWORD flags;
@@ -68,6 +71,9 @@ struct Scenario {
 };
 
 void LoadDefaultScenario(Scenario &scenario);
+
+// Decimal, or hexadecimal after "0x"; 32 bits at most.
+bool ParseNumber(const std::string &text, DWORD &value);
 
 // Fills `scenario` from the file's text. On a mistake returns false with
 // `error` saying where ("line 12: ...").

@@ -4,7 +4,9 @@
 #include "device_library.h"
 
 #include "call_log.h"
+#include "ftx_image.h"
 #include "scenario.h"
+#include "state_file.h"
 #include "statuses.h"
 #include "text_conversion.h"
 
@@ -27,6 +29,9 @@ const std::size_t DATA_LOG_LIMIT = 1024;
 SRWLOCK stateLock = SRWLOCK_INIT;
 bool initialised = false;
 Scenario scenario;
+// FTSIM_STATE: where the cards' words are kept between processes; empty:
+// nowhere.
+std::wstring statePath;
 
 std::wstring EnvironmentValue(const wchar_t *name)
 {
@@ -73,6 +78,71 @@ void LogScenarioError(const std::string &message)
     AppendLogLine(now, now, "FTSIM scenario error: " + message);
 }
 
+// The scenario is spoilt: every call fails, and the log says why.
+void RejectScenario(const std::string &message)
+{
+    scenario.valid = false;
+    std::string line = message + "; every call fails with status ";
+    AppendDecimal(line, SIM_SCENARIO_INVALID);
+    LogScenarioError(line);
+}
+
+std::string CannotRead(const std::string &shownPath, DWORD error)
+{
+    std::string message = "cannot read " + shownPath + " (Windows error ";
+    AppendDecimal(message, error);
+    return message + ")";
+}
+
+// The words the cards held when an earlier process ended. A missing or
+// empty file leaves the scenario's words.
+void LoadCardState()
+{
+    statePath = EnvironmentValue(L"FTSIM_STATE");
+    if (statePath.empty() || !scenario.valid) {
+        return;
+    }
+    const std::string shownPath = "state \"" + Utf8FromWide(statePath) + "\"";
+    std::vector<char> contents;
+    DWORD error = ERROR_SUCCESS;
+    if (!ReadWholeFile(statePath, contents, error)) {
+        if (error != ERROR_FILE_NOT_FOUND) {
+            RejectScenario(CannotRead(shownPath, error));
+        }
+        return;
+    }
+    std::string parseError;
+    if (!ParseCardState(contents.data(), contents.size(), scenario, parseError)) {
+        RejectScenario(shownPath + " " + parseError);
+    }
+}
+
+void SaveCardState()
+{
+    if (statePath.empty() || !scenario.valid) {
+        return;
+    }
+    const std::string text = CardStateText(scenario);
+    HANDLE file = CreateFileW(statePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    bool ok = file != INVALID_HANDLE_VALUE &&
+              WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) !=
+                  0 &&
+              written == text.size();
+    const DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE) {
+        ok = CloseHandle(file) != 0 && ok;
+    }
+    if (!ok) {
+        std::string message = "FTSIM state error: cannot write \"" + Utf8FromWide(statePath) +
+                              "\" (Windows error ";
+        AppendDecimal(message, error);
+        const std::uint64_t now = CounterToMicroseconds(CounterNow());
+        AppendLogLine(now, now, message + ")");
+    }
+}
+
 // At the first call of any export: the log path and the scenario.
 void InitialiseOnce()
 {
@@ -84,6 +154,7 @@ void InitialiseOnce()
     const std::wstring path = EnvironmentValue(L"FTSIM_SCENARIO");
     if (path.empty()) {
         LoadDefaultScenario(scenario);
+        LoadCardState();
         return;
     }
     const std::string shownPath = "\"" + Utf8FromWide(path) + "\"";
@@ -91,20 +162,15 @@ void InitialiseOnce()
     DWORD error = ERROR_SUCCESS;
     if (!ReadWholeFile(path, contents, error)) {
         scenario = Scenario();
-        std::string message = "cannot read " + shownPath + " (Windows error ";
-        AppendDecimal(message, error);
-        message += "); every call fails with status ";
-        AppendDecimal(message, SIM_SCENARIO_INVALID);
-        LogScenarioError(message);
+        RejectScenario(CannotRead(shownPath, error));
         return;
     }
     std::string parseError;
     if (!ParseScenario(contents.data(), contents.size(), scenario, parseError)) {
-        scenario.valid = false;
-        std::string message = shownPath + " " + parseError + "; every call fails with status ";
-        AppendDecimal(message, SIM_SCENARIO_INVALID);
-        LogScenarioError(message);
+        RejectScenario(shownPath + " " + parseError);
+        return;
     }
+    LoadCardState();
 }
 
 struct Call {
@@ -424,8 +490,6 @@ FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWO
                    description == nullptr || serialNumber == nullptr) {
             status = SIM_INVALID_PARAMETER;
         } else {
-            // Kept, not laid out into EEPROM words: later reads still
-            // return the scenario's image.
             device->programmedRecord.assign(data, data + eepromDataSize);
             device->programmedManufacturer.assign(
                 manufacturer, BoundedTextLength(manufacturer, STRING_READ_LIMIT));
@@ -435,7 +499,16 @@ FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWO
                                                  BoundedTextLength(description, STRING_READ_LIMIT));
             device->programmedSerialNumber.assign(
                 serialNumber, BoundedTextLength(serialNumber, STRING_READ_LIMIT));
+            // Laid out into the card's words, which later reads return.
+            FT_EEPROM_X_SERIES record;
+            std::memcpy(&record, data, sizeof record);
+            if (!WriteFtxImage(device->eeprom, record, device->programmedManufacturer.c_str(),
+                               device->programmedDescription.c_str(),
+                               device->programmedSerialNumber.c_str())) {
+                status = SIM_INVALID_PARAMETER;
+            }
         }
+        SaveCardState();
     }
     return EndCall(call, status, std::string());
 }

@@ -5,6 +5,7 @@
 #include "case_name.h"
 #include "crafted_dump.h"
 #include "diagnostics_dump.h"
+#include "diagnostics_file_keeping.h"
 #include "probe_harness.h"
 #include "report_reading.h"
 #include "test_files.h"
@@ -12,28 +13,6 @@
 #include "time_limits.h"
 
 namespace {
-
-// 129 distinct words, so a word out of place shows in the file.
-EepromWords DistinctWords(unsigned seed)
-{
-    EepromWords words;
-    for (unsigned k = 0; k < 129; ++k) {
-        words.push_back(static_cast<std::uint16_t>(seed * 0x1111u + k * 0x0107u));
-    }
-    return words;
-}
-
-// The card's EEPROM in its scenario.
-std::string EepromLine(const EepromWords &words)
-{
-    std::string line = "eeprom =";
-    for (unsigned word : words) {
-        char text[8];
-        std::snprintf(text, sizeof text, " 0x%04x", word);
-        line += text;
-    }
-    return line + "\n";
-}
 
 EepromWords DumpTestWords()
 {
@@ -144,8 +123,9 @@ TEST_P(DumpFileFailure, LeavesTheCardUnprogrammed)
 const FileFailureCase FILE_FAILURE_CASES[] = {
     {"FolderOfThatName", MakeFolderOfThatName, nullptr, 0},
     {"FileHeldWithoutSharing", HoldFileWithoutSharing, nullptr, 0},
-    // Every write goes into the stream's buffer; writing that out fails.
-    {"DiskFull", nullptr, FULL_DISK_FOLDER, 129},
+    // A link to /dev/full: Wine cannot say what it is, so whether an earlier
+    // file would be lost cannot be told, and it is left as it is.
+    {"NameOfADevice", nullptr, FULL_DISK_FOLDER, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dump, DumpFileFailure, testing::ValuesIn(FILE_FAILURE_CASES), CaseName());
@@ -206,6 +186,190 @@ TEST(Dump, OthersMayOpenTheFileWhileTheDumpWritesIt)
     ASSERT_LT(sharingSeen.readsBefore, 129u) << "the dump was over before the file was opened";
     EXPECT_TRUE(sharingSeen.fileOpened);
     EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)).size(), 258u);
+}
+
+// An earlier diagnostics file is renamed before the next dump, so that no
+// card's words are ever lost.
+
+const char EARLIER_RUN_BYTES[] = "left by an earlier run";
+
+void LeaveAnEarlierRunsFile(const std::wstring &folder)
+{
+    EXPECT_TRUE(WriteWholeFile(folder + L"\\kvt_diagnostics_data.dat", EARLIER_RUN_BYTES));
+}
+
+TEST(KeptFiles, EveryCardOfOnePressKeepsItsOwnFile)
+{
+    const EepromWords first = DistinctWords(6);
+    const EepromWords second = DistinctWords(7);
+    ProbeOptions options;
+    options.prepare = LeaveAnEarlierRunsFile;
+    const ProbeResult result = RunProbe(
+        {{Card("Twin", EepromLine(first)), Card("Other", EepromLine(DistinctWords(8))),
+          Card("Twin", EepromLine(second))}},
+        {L"recover", PressWith(L"Twin")}, options);
+    EXPECT_EQ(CallsNamed(result.calls, "FT_EEPROM_Program").size(), 2u);
+    EXPECT_EQ(CallsNamed(result.calls, "MessageBox").size(), 2u);
+    const std::wstring folder = result.workingFolder + L"\\";
+    EXPECT_EQ(ReadWholeFile(folder + L"kvt_diagnostics_data.1.dat"), EARLIER_RUN_BYTES);
+    EXPECT_EQ(ReadWholeFile(folder + L"kvt_diagnostics_data.2.dat"), FileBytes(first, 129));
+    EXPECT_EQ(ReadWholeFile(folder + L"kvt_diagnostics_data.dat"), FileBytes(second, 129));
+    EXPECT_FALSE(FileExists(folder + L"kvt_diagnostics_data.3.dat"));
+}
+
+struct FolderEntry {
+    const wchar_t *name;
+    bool isFolder;
+};
+
+struct NumberCase {
+    const char *name;
+    std::vector<FolderEntry> entries;  // besides the fixed name's file
+    const wchar_t *keptAs;             // null: the file cannot be kept
+};
+
+const NumberCase *numberCase = nullptr;
+
+std::string EntryBytes(const wchar_t *name)
+{
+    return "entry " + Narrow(name);
+}
+
+void MakeEntries(const std::wstring &folder)
+{
+    LeaveAnEarlierRunsFile(folder);
+    for (const FolderEntry &entry : numberCase->entries) {
+        const std::wstring path = folder + L"\\" + entry.name;
+        EXPECT_TRUE(entry.isFolder ? CreateDirectoryW(path.c_str(), nullptr) != 0
+                                   : WriteWholeFile(path, EntryBytes(entry.name)))
+            << Narrow(path);
+    }
+}
+
+class KeptFileNumbers : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(KeptFileNumbers, FollowTheHighestAndNeverReplace)
+{
+    const NumberCase &c = GetParam();
+    numberCase = &c;
+    ProbeOptions options;
+    options.prepare = MakeEntries;
+    const EepromWords words = DistinctWords(9);
+    const ProbeResult result = RunProbe({{Card("Card", EepromLine(words))}},
+                                        {L"recover", PressWith(L"Card")}, options);
+    const std::wstring folder = result.workingFolder + L"\\";
+    for (const FolderEntry &entry : c.entries) {
+        const std::wstring path = folder + entry.name;
+        if (entry.isFolder) {
+            EXPECT_NE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u)
+                << Narrow(path);
+        } else {
+            EXPECT_EQ(ReadWholeFile(path), EntryBytes(entry.name)) << Narrow(path);
+        }
+    }
+    if (c.keptAs == nullptr) {
+        EXPECT_EQ(ReadWholeFile(folder + L"kvt_diagnostics_data.dat"), EARLIER_RUN_BYTES);
+        EXPECT_TRUE(CallsNamed(result.calls, "FT_ReadEE").empty());
+        EXPECT_TRUE(CallsNamed(result.calls, "FT_EEPROM_Program").empty());
+        EXPECT_EQ(result.finalState, FinalState(1, DIAGNOSTICS_FILE_FAILED));
+    } else {
+        EXPECT_EQ(ReadWholeFile(folder + c.keptAs), EARLIER_RUN_BYTES);
+        EXPECT_EQ(ReadWholeFile(folder + L"kvt_diagnostics_data.dat"), FileBytes(words, 129));
+        EXPECT_EQ(CallsNamed(result.calls, "FT_EEPROM_Program").size(), 1u);
+        EXPECT_EQ(result.finalState, FinalState(1, 0));
+    }
+}
+
+const NumberCase NUMBER_CASES[] = {
+    {"NoneYet", {}, L"kvt_diagnostics_data.1.dat"},
+    {"OneMoreThanTheHighest",
+     {{L"kvt_diagnostics_data.1.dat", false}, {L"kvt_diagnostics_data.3.dat", false}},
+     L"kvt_diagnostics_data.4.dat"},
+    // Not counted, yet the name is taken: Windows' names ignore case.
+    {"TakenNameIsSkipped",
+     {{L"kvt_diagnostics_data.3.dat", false}, {L"KVT_DIAGNOSTICS_DATA.4.DAT", false}},
+     L"kvt_diagnostics_data.5.dat"},
+    {"FolderOfTheNameIsSkipped",
+     {{L"kvt_diagnostics_data.1.dat", false}, {L"kvt_diagnostics_data.2.dat", true},
+      {L"kvt_diagnostics_data.3.dat", true}},
+     L"kvt_diagnostics_data.4.dat"},
+    {"OtherNamesDoNotCount",
+     {{L"kvt_diagnostics_data.02.dat", false}, {L"kvt_diagnostics_data.0.dat", false},
+      {L"kvt_diagnostics_data.3.data", false}, {L"kvt_diagnostics_data.4.dat.txt", false},
+      {L"kvt_diagnostics_data..dat", false}, {L"kvt_diagnostics_data.5x.dat", false},
+      {L"kvt_diagnostics_data.-6.dat", false}, {L"kvt_diagnostics_data.4294967296.dat", false},
+      {L"kvt_diagnostics_data.99999999999999999999.dat", false},
+      {L"xkvt_diagnostics_data.7.dat", false}},
+     L"kvt_diagnostics_data.1.dat"},
+    {"LargestNumber", {{L"kvt_diagnostics_data.4294967294.dat", false}},
+     L"kvt_diagnostics_data.4294967295.dat"},
+    {"NoNumberLeft", {{L"kvt_diagnostics_data.4294967295.dat", false}}, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(KeptFiles, KeptFileNumbers, testing::ValuesIn(NUMBER_CASES), CaseName());
+
+struct NameCase {
+    const wchar_t *name;
+    DWORD number;
+};
+
+TEST(KeptFiles, NamesAreReadExactly)
+{
+    const NameCase cases[] = {
+        {L"kvt_diagnostics_data.1.dat", 1},
+        {L"kvt_diagnostics_data.10.dat", 10},
+        {L"kvt_diagnostics_data.4294967295.dat", 4294967295u},
+        {L"kvt_diagnostics_data.4294967296.dat", 0},
+        {L"kvt_diagnostics_data.42949672950.dat", 0},
+        {L"kvt_diagnostics_data.0.dat", 0},
+        {L"kvt_diagnostics_data.01.dat", 0},
+        {L"kvt_diagnostics_data..dat", 0},
+        {L"kvt_diagnostics_data.dat", 0},
+        {L"kvt_diagnostics_data.1.dat ", 0},
+        {L"kvt_diagnostics_data.1.DAT", 0},
+        {L"kvt_diagnostics_data.1.data", 0},
+        {L"kvt_diagnostics_data.+1.dat", 0},
+        {L"kvt_diagnostics_data. 1.dat", 0},
+        {L"kvt_diagnostics_data.\x0661.dat", 0},  // an Arabic-Indic digit
+        {L"KVT_DI~1.DAT", 0},
+        {L"kvt_diagnostics_datax1.dat", 0},
+        {L"", 0},
+    };
+    for (const NameCase &c : cases) {
+        EXPECT_EQ(KeptFileNumber(c.name), c.number) << Narrow(c.name);
+    }
+}
+
+HANDLE heldForReading = INVALID_HANDLE_VALUE;
+
+// Open for reading and writing, as an editor or viewer might hold it, but
+// without delete sharing, which a rename needs.
+void HoldTheEarlierFile(const std::wstring &folder)
+{
+    LeaveAnEarlierRunsFile(folder);
+    heldForReading = CreateFileW((folder + L"\\kvt_diagnostics_data.dat").c_str(),
+                                 GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(heldForReading, INVALID_HANDLE_VALUE);
+}
+
+TEST(KeptFiles, HeldFileLeavesTheCardsUntouched)
+{
+    ProbeOptions options;
+    options.prepare = HoldTheEarlierFile;
+    const ProbeResult result = RunProbe({{Card("Twin"), Card("Twin")}},
+                                        {L"recover", PressWith(L"Twin")}, options);
+    CloseHandle(heldForReading);
+    heldForReading = INVALID_HANDLE_VALUE;
+    // Both cards are opened in turn; neither is read or programmed.
+    EXPECT_EQ(CallsNamed(result.calls, "FT_OpenEx").size(), 2u);
+    EXPECT_TRUE(CallsNamed(result.calls, "FT_ReadEE").empty());
+    EXPECT_TRUE(CallsNamed(result.calls, "FT_EEPROM_Program").empty());
+    EXPECT_TRUE(CallsNamed(result.calls, "MessageBox").empty());
+    EXPECT_EQ(result.finalState, FinalState(2, DIAGNOSTICS_FILE_FAILED));
+    const std::wstring folder = result.workingFolder + L"\\";
+    EXPECT_EQ(ReadWholeFile(folder + L"kvt_diagnostics_data.dat"), EARLIER_RUN_BYTES);
+    EXPECT_FALSE(FileExists(folder + L"kvt_diagnostics_data.1.dat"));
 }
 
 // The simulator's own card, the one the demo recovers, comes in as a sound

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "test_files.h"
 #include "test_folder.h"
 #include "test_process.h"
@@ -81,7 +83,7 @@ ProbeResult RunProbe(const SimulatedLibrary &library, const std::vector<std::wst
                      const ProbeOptions &options)
 {
     ProbeResult result;
-    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT, options.runName);
     const std::wstring work =
         options.workingFolder.empty() ? folder + L"\\work" : options.workingFolder;
     const std::wstring elsewhere = folder + L"\\elsewhere";
@@ -139,7 +141,7 @@ ProbeResult RunProbe(const SimulatedLibrary &library, const std::vector<std::wst
         EXPECT_TRUE(WriteWholeFile(scenarioPath, ScenarioText(library)));
     }
     for (const std::wstring &setting :
-         SimulatorSettings(options.useScenario ? scenarioPath : L"", logPath)) {
+         SimulatorSettings(options.useScenario ? scenarioPath : L"", logPath, options.stateFile)) {
         start.environment.push_back(setting);
     }
     if (options.prepare != nullptr) {
@@ -176,4 +178,24 @@ ProbeResult RunProbe(const SimulatedLibrary &library, const std::vector<std::wst
     result.finalState = ReadWholeFile(errPath);
     result.calls = ReadCallLog(logPath);
     return result;
+}
+
+EepromWords DistinctWords(unsigned seed)
+{
+    EepromWords words;
+    for (unsigned k = 0; k < 129; ++k) {
+        words.push_back(static_cast<std::uint16_t>(seed * 0x1111u + k * 0x0107u));
+    }
+    return words;
+}
+
+std::string EepromLine(const EepromWords &words)
+{
+    std::string line = "eeprom =";
+    for (unsigned word : words) {
+        char text[8];
+        std::snprintf(text, sizeof text, " 0x%04x", word);
+        line += text;
+    }
+    return line + "\n";
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "call_log_reading.h"
+#include "crafted_dump.h"
 #include "scenario_builder.h"
 
 enum class SimulatorPlacement {
@@ -37,6 +38,12 @@ struct ProbeOptions {
     void (*prepare)(const std::wstring &folder) = nullptr;
     // Runs while the probe runs, with the working folder and the call log.
     void (*whileRunning)(const std::wstring &folder, const std::wstring &callLog) = nullptr;
+    // The simulator's FTSIM_STATE file; empty: the cards start from the
+    // scenario.
+    std::wstring stateFile;
+    // Names the run's own folder, for a test that runs the probe more than
+    // once (with a working folder and state file of its own).
+    const char *runName = "";
 };
 
 struct ProbeResult {
@@ -57,3 +64,9 @@ std::string FinalState(unsigned deviceCount, unsigned lastStatus);
 
 std::vector<std::string> ReadCallLog(const std::wstring &path);
 std::wstring DiagnosticsFilePath(const ProbeResult &result);
+
+// 129 distinct words, so a word out of place shows in a file.
+EepromWords DistinctWords(unsigned seed);
+
+// A card's EEPROM words as its scenario block gives them.
+std::string EepromLine(const EepromWords &words);

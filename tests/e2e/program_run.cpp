@@ -13,6 +13,7 @@ const wchar_t SCENARIO_FILE[] = L"scenario.txt";
 const wchar_t CALL_LOG_FILE[] = L"calls.log";
 const wchar_t OUTPUT_FILE[] = L"stdout.txt";
 const wchar_t ERROR_FILE[] = L"stderr.txt";
+const wchar_t STATE_FILE[] = L"cards.txt";
 
 std::wstring Joined(const std::wstring &folder, const std::wstring &name)
 {
@@ -67,7 +68,7 @@ ProgramRun::ProgramRun(const StartOptions &options)
         setupError = LastErrorText("entering the test desktop");
         return;
     }
-    folder = FreshTestFolder(TEST_WORK_ROOT);
+    folder = options.sameFolderAgain ? TestFolder(TEST_WORK_ROOT) : FreshTestFolder(TEST_WORK_ROOT);
     ProcessStart start;
     start.program = Joined(folder, PROGRAM_FILE);
     if (!CopyBuiltFile(PROGRAM_UNDER_TEST_PATH, start.program)) {
@@ -83,7 +84,8 @@ ProgramRun::ProgramRun(const StartOptions &options)
         setupError = LastErrorText("writing the scenario");
         return;
     }
-    start.environment = SimulatorSettings(scenario, Joined(folder, CALL_LOG_FILE));
+    start.environment = SimulatorSettings(scenario, Joined(folder, CALL_LOG_FILE),
+                                          options.cardsRemember ? Joined(folder, STATE_FILE) : L"");
     start.arguments = options.arguments;
     start.folder = folder;
     start.outputFile = Joined(folder, OUTPUT_FILE);

@@ -20,6 +20,12 @@ struct StartOptions {
     std::wstring arguments;       // appended to the command line
     bool giveShowCommand = false;  // STARTF_USESHOWWINDOW with showCommand
     WORD showCommand = SW_SHOWNORMAL;
+    // The simulated cards keep their EEPROM words in a state file of the
+    // working folder, from one run to the next.
+    bool cardsRemember = false;
+    // Starts in the working folder that the test's earlier run left (see
+    // KeepFolder), with everything in it, instead of a fresh one.
+    bool sameFolderAgain = false;
 };
 
 class ProgramRun {

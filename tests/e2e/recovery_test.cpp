@@ -164,6 +164,12 @@ TEST_P(RecoveryTest, RecoversEveryMatchingCardWithABoxEach)
     EXPECT_TRUE(IsWindowEnabled(mainWindow));
 
     EXPECT_EQ(run->FileSize(DIAGNOSTICS_FILE), DIAGNOSTICS_FILE_SIZE);
+    // Each card's file but the last is kept under the next number.
+    for (int kept = 1; kept <= pressCase.boxes; ++kept) {
+        const std::wstring name = L"kvt_diagnostics_data." + std::to_wstring(kept) + L".dat";
+        EXPECT_EQ(run->FileSize(name), kept < pressCase.boxes ? DIAGNOSTICS_FILE_SIZE : -1)
+            << Narrow(name);
+    }
     Leave();
     ExpectRecoveriesInCallLog(run->CallLog(), pressCase.recovered, pressCase.boxes);
     // Recoveries print nothing: the output is the listing of the start.

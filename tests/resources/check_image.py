@@ -43,10 +43,11 @@ PROGRAM_IMPORTS = {
     "kernel32.dll": {
         "CloseHandle", "CreateFileW", "DeleteCriticalSection", "EnterCriticalSection",
         "FindClose", "FindFirstFileW", "FindNextFileW", "FormatMessageW", "FreeLibrary",
-        "GetConsoleMode", "GetFileType", "GetLastError", "GetModuleFileNameW",
+        "GetConsoleMode", "GetFileAttributesW", "GetFileType", "GetLastError", "GetModuleFileNameW",
         "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetStartupInfoW",
         "GetSystemDirectoryW", "InitializeCriticalSection", "IsDBCSLeadByteEx",
-        "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryExW", "MultiByteToWideChar",
+        "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryExW", "MoveFileExW",
+        "MultiByteToWideChar",
         "ReadFile", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "VirtualProtect",
         "VirtualQuery", "WideCharToMultiByte", "WriteConsoleW",
     },
@@ -64,7 +65,7 @@ PROGRAM_IMPORTS = {
         "_vsnwprintf", "abort", "atoi", "calloc", "exit", "fclose", "ferror", "fflush", "fopen",
         "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset",
         "setlocale", "signal", "strchr", "strerror", "strlen", "strncmp", "vfprintf", "wcscmp",
-        "wcslen", "wcspbrk",
+        "wcslen", "wcsncmp", "wcspbrk",
     },
 }
 # Windows XP is version 5.1; the loader refuses an image that asks for a

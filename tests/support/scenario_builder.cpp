@@ -55,7 +55,8 @@ std::string Quoted(const std::string &bytes)
 }
 
 std::vector<std::wstring> SimulatorSettings(const std::wstring &scenarioFile,
-                                            const std::wstring &callLog)
+                                            const std::wstring &callLog,
+                                            const std::wstring &stateFile)
 {
     std::vector<std::wstring> settings;
     if (!scenarioFile.empty()) {
@@ -63,6 +64,9 @@ std::vector<std::wstring> SimulatorSettings(const std::wstring &scenarioFile,
     }
     if (!callLog.empty()) {
         settings.push_back(L"FTSIM_LOG=" + callLog);
+    }
+    if (!stateFile.empty()) {
+        settings.push_back(L"FTSIM_STATE=" + stateFile);
     }
     return settings;
 }

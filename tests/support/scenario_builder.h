@@ -48,7 +48,9 @@ std::string ScenarioText(const SimulatedLibrary &library);
 std::string Quoted(const std::string &bytes);
 
 // The environment settings that point the simulator of a process at a
-// scenario file and a call log; an empty path leaves its setting out, for
-// the built-in card or no log.
+// scenario file, a call log and a state file that keeps the cards' words
+// between processes; an empty path leaves its setting out, for the built-in
+// card, no log or cards that start afresh.
 std::vector<std::wstring> SimulatorSettings(const std::wstring &scenarioFile,
-                                            const std::wstring &callLog);
+                                            const std::wstring &callLog,
+                                            const std::wstring &stateFile = L"");

@@ -5,10 +5,10 @@
 #include "test_files.h"
 #include "test_text.h"
 
-std::wstring FreshTestFolder(const char *root)
+std::wstring TestFolder(const char *root, const char *suffix)
 {
     const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name() + suffix;
     for (char &c : name) {
         if (c == '/' || c == '\\' || c == ':') {
             c = '_';
@@ -16,7 +16,12 @@ std::wstring FreshTestFolder(const char *root)
     }
     const std::wstring rootFolder = WindowsPathOf(root);
     CreateDirectoryW(rootFolder.c_str(), nullptr);
-    const std::wstring folder = rootFolder + L"\\" + Widen(name);
+    return rootFolder + L"\\" + Widen(name);
+}
+
+std::wstring FreshTestFolder(const char *root, const char *suffix)
+{
+    const std::wstring folder = TestFolder(root, suffix);
     RemoveFolder(folder);
     if (!CreateDirectoryW(folder.c_str(), nullptr)) {
         ADD_FAILURE() << "cannot create the test folder " << Narrow(folder);

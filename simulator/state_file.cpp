@@ -1,0 +1,122 @@
+#include "state_file.h"
+
+#include "call_log.h"
+
+namespace {
+
+const char CARD_WORD[] = "card ";
+
+bool Fail(std::string &error, std::size_t lineNumber, const std::string &message)
+{
+    error = "line ";
+    AppendDecimal(error, lineNumber);
+    error += ": " + message;
+    return false;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// The blank-separated words after the "=", each a number up to 0xffff.
+bool ParseWords(const std::string &text, std::vector<WORD> &words, std::string &bad)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (IsBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !IsBlank(text[end])) {
+            ++end;
+        }
+        const std::string token = text.substr(i, end - i);
+        i = end;
+        DWORD number = 0;
+        if (!ParseNumber(token, number) || number > 0xFFFF ||
+            words.size() >= MAX_EEPROM_WORDS_GIVEN) {
+            bad = token;
+            return false;
+        }
+        words.push_back(static_cast<WORD>(number));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseCardState(const char *text, std::size_t size, Scenario &scenario, std::string &error)
+{
+    std::vector<std::vector<WORD>> cards;
+    std::size_t position = 0;
+    std::size_t lineNumber = 0;
+    while (position < size) {
+        ++lineNumber;
+        std::size_t end = position;
+        while (end < size && text[end] != '\n') {
+            ++end;
+        }
+        std::string line(text + position, end - position);
+        position = end + 1;
+        std::size_t first = 0;
+        while (first < line.size() && IsBlank(line[first])) {
+            ++first;
+        }
+        if (first == line.size() || line[first] == '#') {
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        std::string expected = CARD_WORD;
+        AppendDecimal(expected, cards.size());
+        std::size_t nameEnd = equals == std::string::npos ? line.size() : equals;
+        while (nameEnd > 0 && IsBlank(line[nameEnd - 1])) {
+            --nameEnd;
+        }
+        if (equals == std::string::npos || first != 0 || line.compare(0, nameEnd, expected) != 0 ||
+            nameEnd != expected.size()) {
+            return Fail(error, lineNumber, "expected \"" + expected + " = WORD ...\"");
+        }
+        std::vector<WORD> words;
+        std::string bad;
+        if (!ParseWords(line.substr(equals + 1), words, bad)) {
+            return Fail(error, lineNumber,
+                        "word \"" + bad + "\" is not a number up to 0xffff, or too many words");
+        }
+        if (cards.size() >= scenario.devices.size()) {
+            return Fail(error, lineNumber, "more cards than the scenario has");
+        }
+        cards.push_back(words);
+    }
+    if (cards.empty()) {
+        return true;  // nothing kept yet
+    }
+    if (cards.size() != scenario.devices.size()) {
+        std::string message = "holds ";
+        AppendDecimal(message, cards.size());
+        message += " cards, the scenario ";
+        AppendDecimal(message, scenario.devices.size());
+        return Fail(error, lineNumber, message);
+    }
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        scenario.devices[i].eeprom = cards[i];
+    }
+    return true;
+}
+
+std::string CardStateText(const Scenario &scenario)
+{
+    std::string text = "# FTSIM state: each simulated card's EEPROM words, in scenario order\n";
+    for (std::size_t i = 0; i < scenario.devices.size(); ++i) {
+        text += CARD_WORD;
+        AppendDecimal(text, i);
+        text += " =";
+        for (const WORD word : scenario.devices[i].eeprom) {
+            text += ' ';
+            AppendHex(text, word, 4);
+        }
+        text += '\n';
+    }
+    return text;
+}
