@@ -48,12 +48,6 @@ struct SimulatedDevice {
     // State while the process runs.
     bool open;
     bool openFailed;  // an FT_OpenEx got its open_status
-    unsigned programCalls;
-    std::vector<unsigned char> programmedRecord;
-    std::string programmedManufacturer;
-    std::string programmedManufacturerId;
-    std::string programmedDescription;
-    std::string programmedSerialNumber;
 };
 
 struct Scenario {

@@ -482,7 +482,6 @@ FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWO
     } else if (device == nullptr) {
         status = SIM_INVALID_HANDLE;
     } else {
-        ++device->programCalls;
         if (device->programStatus != FT_OK) {
             status = device->programStatus;
         } else if (data == nullptr || eepromDataSize != sizeof(FT_EEPROM_X_SERIES) ||
@@ -490,21 +489,17 @@ FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWO
                    description == nullptr || serialNumber == nullptr) {
             status = SIM_INVALID_PARAMETER;
         } else {
-            device->programmedRecord.assign(data, data + eepromDataSize);
-            device->programmedManufacturer.assign(
-                manufacturer, BoundedTextLength(manufacturer, STRING_READ_LIMIT));
-            device->programmedManufacturerId.assign(
-                manufacturerId, BoundedTextLength(manufacturerId, STRING_READ_LIMIT));
-            device->programmedDescription.assign(description,
-                                                 BoundedTextLength(description, STRING_READ_LIMIT));
-            device->programmedSerialNumber.assign(
-                serialNumber, BoundedTextLength(serialNumber, STRING_READ_LIMIT));
+            const std::string manufacturerText(manufacturer,
+                                               BoundedTextLength(manufacturer, STRING_READ_LIMIT));
+            const std::string descriptionText(description,
+                                              BoundedTextLength(description, STRING_READ_LIMIT));
+            const std::string serialNumberText(serialNumber,
+                                               BoundedTextLength(serialNumber, STRING_READ_LIMIT));
             // Laid out into the card's words, which later reads return.
             FT_EEPROM_X_SERIES record;
             std::memcpy(&record, data, sizeof record);
-            if (!WriteFtxImage(device->eeprom, record, device->programmedManufacturer.c_str(),
-                               device->programmedDescription.c_str(),
-                               device->programmedSerialNumber.c_str())) {
+            if (!WriteFtxImage(device->eeprom, record, manufacturerText.c_str(),
+                               descriptionText.c_str(), serialNumberText.c_str())) {
                 status = SIM_INVALID_PARAMETER;
             }
         }
