@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <fcntl.h>
 #include <io.h>
 
 namespace {
@@ -17,7 +18,20 @@ HANDLE ConsoleOf(std::FILE *stream)
                                                                                 : nullptr;
 }
 
+void WriteToConsole(HANDLE console, std::FILE *stream, const wchar_t *text, int length)
+{
+    // What stdio still holds goes first.
+    (void)std::fflush(stream);
+    DWORD written = 0;
+    WriteConsoleW(console, text, static_cast<DWORD>(length), &written, nullptr);
+}
+
 }  // namespace
+
+bool IsConsole(std::FILE *stream)
+{
+    return ConsoleOf(stream) != nullptr;
+}
 
 void WriteWideText(std::FILE *stream, const wchar_t *text)
 {
@@ -27,10 +41,7 @@ void WriteWideText(std::FILE *stream, const wchar_t *text)
     }
     HANDLE console = ConsoleOf(stream);
     if (console != nullptr) {
-        // What stdio still holds goes first.
-        (void)std::fflush(stream);
-        DWORD written = 0;
-        WriteConsoleW(console, text, static_cast<DWORD>(length), &written, nullptr);
+        WriteToConsole(console, stream, text, length);
         return;
     }
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
@@ -48,4 +59,42 @@ void WriteWideText(std::FILE *stream, const wchar_t *text)
 void WriteAsciiText(std::FILE *stream, const char *text, std::size_t length)
 {
     (void)std::fwrite(text, 1, length, stream);
+}
+
+void WriteUtf8Text(std::FILE *stream, const char *text, std::size_t length)
+{
+    HANDLE console = ConsoleOf(stream);
+    if (console == nullptr) {
+        (void)std::fwrite(text, 1, length, stream);
+        return;
+    }
+    const int size = static_cast<int>(length);
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text, size, nullptr, 0);
+    auto *wide = units > 0 ? static_cast<wchar_t *>(
+                                 std::malloc(static_cast<std::size_t>(units) * sizeof(wchar_t)))
+                           : nullptr;
+    if (wide == nullptr) {
+        return;
+    }
+    MultiByteToWideChar(CP_UTF8, 0, text, size, wide, units);
+    WriteToConsole(console, stream, wide, units);
+    std::free(wide);
+}
+
+bool Utf8Of(const wchar_t *text, char *utf8, std::size_t capacity, std::size_t &length)
+{
+    length = 0;
+    const int units = static_cast<int>(std::wcslen(text));
+    if (units == 0) {
+        return true;
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, units, utf8,
+                                         static_cast<int>(capacity), nullptr, nullptr);
+    length = size > 0 ? static_cast<std::size_t>(size) : 0;
+    return size > 0;
+}
+
+void WriteBytesUnchanged(std::FILE *stream)
+{
+    (void)_setmode(_fileno(stream), _O_BINARY);
 }

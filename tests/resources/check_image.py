@@ -41,14 +41,15 @@ FORBIDDEN_DLLS = {"libgcc*", "libstdc++*", "libwinpthread*", "ftd2xx*"}
 # (as AddDllDirectory is).
 PROGRAM_IMPORTS = {
     "kernel32.dll": {
-        "CloseHandle", "CreateFileW", "DeleteCriticalSection", "EnterCriticalSection",
-        "FindClose", "FindFirstFileW", "FindNextFileW", "FormatMessageW", "FreeLibrary",
-        "GetConsoleMode", "GetFileType", "GetLastError", "GetModuleFileNameW",
-        "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetStartupInfoW",
-        "GetSystemDirectoryW", "InitializeCriticalSection", "IsDBCSLeadByteEx",
-        "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryExW", "MultiByteToWideChar",
-        "ReadFile", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "VirtualProtect",
-        "VirtualQuery", "WideCharToMultiByte", "WriteConsoleW",
+        "CloseHandle", "CreateFileW", "DeleteCriticalSection", "EnterCriticalSection", "FindClose",
+        "FindFirstFileW", "FindNextFileW", "FormatMessageW",
+        "FreeLibrary", "GetConsoleMode", "GetFileType", "GetLastError",
+        "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress",
+        "GetStartupInfoW", "GetSystemDirectoryW", "InitializeCriticalSection",
+        "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryExW",
+        "MultiByteToWideChar", "ReadFile", "SetUnhandledExceptionFilter",
+        "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery", "WideCharToMultiByte",
+        "WriteConsoleW",
     },
     "user32.dll": {
         "BeginPaint", "CreateWindowExW", "DefWindowProcW", "DestroyWindow", "DialogBoxParamW",
@@ -60,9 +61,9 @@ PROGRAM_IMPORTS = {
     "msvcrt.dll": {
         "__mb_cur_max", "__p__commode", "__p__fmode", "__p__wcmdln", "__set_app_type",
         "__setusermatherr", "__wgetmainargs", "__winitenv", "_amsg_exit", "_cexit", "_errno",
-        "_fileno", "_get_osfhandle", "_initterm", "_iob", "_lock", "_onexit", "_unlock",
-        "_vsnwprintf", "abort", "atoi", "calloc", "exit", "fclose", "ferror", "fflush", "fopen",
-        "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset",
+        "_fileno", "_get_osfhandle", "_initterm", "_iob", "_lock", "_onexit", "_setmode", "_unlock",
+        "_vsnwprintf", "_wcsicmp", "abort", "atoi", "calloc", "exit", "fclose", "ferror", "fflush",
+        "fopen", "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset",
         "setlocale", "signal", "strchr", "strerror", "strlen", "strncmp", "vfprintf", "wcscmp",
         "wcslen", "wcspbrk",
     },
