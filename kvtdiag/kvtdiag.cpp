@@ -3,11 +3,13 @@
 // FILE...: one CSV table of them instead, a row a file. It only reads. A
 // file that is not a diagnostics file gets one line on standard error, and
 // the run the exit status 1 once all files are done; so do reports that
-// could not be written.
+// could not be written. In a console window of its own it waits for a key
+// before it ends, so that the window stays open to be read.
 #include <cstdio>
 #include <cwchar>
 
 #include "console_output.h"
+#include "console_wait.h"
 #include "csv_table.h"
 #include "diagnostics_file_reading.h"
 #include "eeprom_decoding.h"
@@ -134,5 +136,10 @@ int Run(int argc, wchar_t **argv)
 
 int wmain(int argc, wchar_t **argv)
 {
-    return Run(argc, argv);
+    const bool waitForAKey = InAConsoleOfItsOwn();
+    const int status = Run(argc, argv);
+    if (waitForAKey) {
+        WaitForAKeyToClose();
+    }
+    return status;
 }

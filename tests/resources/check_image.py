@@ -42,12 +42,12 @@ FORBIDDEN_DLLS = {"libgcc*", "libstdc++*", "libwinpthread*", "ftd2xx*"}
 PROGRAM_IMPORTS = {
     "kernel32.dll": {
         "CloseHandle", "CreateFileW", "DeleteCriticalSection", "EnterCriticalSection", "FindClose",
-        "FindFirstFileW", "FindNextFileW", "FormatMessageW",
-        "FreeLibrary", "GetConsoleMode", "GetFileType", "GetLastError",
+        "FindFirstFileW", "FindNextFileW", "FlushConsoleInputBuffer", "FormatMessageW",
+        "FreeLibrary", "GetConsoleMode", "GetConsoleProcessList", "GetFileType", "GetLastError",
         "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress",
-        "GetStartupInfoW", "GetSystemDirectoryW", "InitializeCriticalSection",
+        "GetStartupInfoW", "GetStdHandle", "GetSystemDirectoryW", "InitializeCriticalSection",
         "IsDBCSLeadByteEx", "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryExW",
-        "MultiByteToWideChar", "ReadFile", "SetUnhandledExceptionFilter",
+        "MultiByteToWideChar", "ReadConsoleInputW", "ReadFile", "SetUnhandledExceptionFilter",
         "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery", "WideCharToMultiByte",
         "WriteConsoleW",
     },
