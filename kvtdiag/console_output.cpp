@@ -9,13 +9,30 @@
 
 namespace {
 
-// The console behind the stream, or null when it goes to a file or pipe.
-HANDLE ConsoleOf(std::FILE *stream)
+HANDLE LookForConsole(int descriptor)
 {
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
     DWORD mode = 0;
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0 ? handle
                                                                                 : nullptr;
+}
+
+// The console behind the stream, or null when it goes to a file or pipe.
+// Asked once for each standard stream: a run writes thousands of reports,
+// and each question is a call into the system.
+HANDLE ConsoleOf(std::FILE *stream)
+{
+    const int descriptor = _fileno(stream);
+    if (descriptor < 0 || descriptor > 2) {
+        return LookForConsole(descriptor);
+    }
+    static HANDLE consoles[3];
+    static bool looked[3];
+    if (!looked[descriptor]) {
+        consoles[descriptor] = LookForConsole(descriptor);
+        looked[descriptor] = true;
+    }
+    return consoles[descriptor];
 }
 
 void WriteToConsole(HANDLE console, std::FILE *stream, const wchar_t *text, int length)
