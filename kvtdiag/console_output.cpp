@@ -111,6 +111,14 @@ bool Utf8Of(const wchar_t *text, char *utf8, std::size_t capacity, std::size_t &
     return size > 0;
 }
 
+void WriteInLargeBlocks(std::FILE *stream)
+{
+    static char buffer[64 * 1024];
+    if (!IsConsole(stream)) {
+        (void)std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+    }
+}
+
 void WriteBytesUnchanged(std::FILE *stream)
 {
     (void)_setmode(_fileno(stream), _O_BINARY);

@@ -18,6 +18,10 @@ void WriteUtf8Text(std::FILE *stream, const char *text, std::size_t length);
 // The text as UTF-8, without a terminator; false when it does not fit.
 bool Utf8Of(const wchar_t *text, char *utf8, std::size_t capacity, std::size_t &length);
 
+// A buffer of 64 KiB for a file or pipe: the reports on thousands of files
+// reach it in a few hundred writes instead of thousands.
+void WriteInLargeBlocks(std::FILE *stream);
+
 // Binary mode: what is written reaches a file or pipe byte for byte, for
 // text that brings its own line ends.
 void WriteBytesUnchanged(std::FILE *stream);

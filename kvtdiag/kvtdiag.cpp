@@ -61,9 +61,9 @@ bool ReportOn(const wchar_t *path, const void *context)
     }
     FormatDiagnosticsReport(eeprom, *static_cast<const RECOVERY_EXPECTATION *>(context), report);
     WriteWideText(stdout, path);
-    WriteWideText(stdout, L"\n");
+    WriteAsciiText(stdout, "\n", 1);
     WriteAsciiText(stdout, report.text, report.length);
-    WriteWideText(stdout, L"\n");
+    WriteAsciiText(stdout, "\n", 1);
     return true;
 }
 
@@ -110,6 +110,7 @@ int Run(int argc, wchar_t **argv)
         WriteWideText(stderr, L"kvtdiag: out of memory\n");
         return EXIT_SOME_NOT_READ;
     }
+    WriteInLargeBlocks(stdout);
     const FILE_ACTION action = csv ? AddRowFor : ReportOn;
     if (csv) {
         StartCsvTable();
