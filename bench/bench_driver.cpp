@@ -20,7 +20,9 @@
 //       KVTDIAG over 10,000 diagnostics files that the driver writes into
 //       RUN_FOLDER\returns, by a wildcard, with its reports and with /csv,
 //       against FLOOR (reader_floor.cpp), which opens, reads and closes the
-//       same files and prints their names; RUNS rounds of one run of each.
+//       same files and prints their names; RUNS rounds of one run of each,
+//       and of FLOOR /type, which also asks each file's type as KVTDIAG
+//       does, shown beside.
 //
 // Each pair, a start of the program and one of its floor or a card of each,
 // runs back to back, under the same load from the rest of the machine.
@@ -808,28 +810,36 @@ void ReaderBenchmark(int runs, const std::wstring &reader, const std::wstring &f
     const READER_MODE modes[] = {{"reports", L"*.dat", "Verdict: "},
                                  {"/csv", L"/csv *.dat", "card-"}};
     for (const READER_MODE &mode : modes) {
+        const struct {
+            const std::wstring &program;
+            const wchar_t *arguments;
+            const char *lineOfEachFile;
+        } programs[] = {{reader, mode.arguments, mode.lineOfEachFile},
+                        {floor, L"*.dat", "card-"},
+                        {floor, L"/type *.dat", "card-"}};
+        std::vector<double> ms[_countof(programs)];
         // Once each first, with their output checked, for the system's file
-        // caches.
-        TimedRun(reader, mode.arguments, files, mode.lineOfEachFile, true);
-        TimedRun(floor, L"*.dat", files, "card-", true);
-        std::vector<double> readerMs;
-        std::vector<double> floorMs;
+        // caches; then forwards and backwards in turn.
+        for (const auto &each : programs) {
+            TimedRun(each.program, each.arguments, files, each.lineOfEachFile, true);
+        }
         for (int round = 0; round < runs; ++round) {
-            if (round % 2 != 0) {
-                floorMs.push_back(TimedRun(floor, L"*.dat", files, "", false));
-            }
-            readerMs.push_back(TimedRun(reader, mode.arguments, files, "", false));
-            if (round % 2 == 0) {
-                floorMs.push_back(TimedRun(floor, L"*.dat", files, "", false));
+            for (std::size_t i = 0; i < _countof(programs); ++i) {
+                const std::size_t which = round % 2 == 0 ? i : _countof(programs) - 1 - i;
+                ms[which].push_back(TimedRun(programs[which].program, programs[which].arguments,
+                                             files, "", false));
             }
         }
-        const std::vector<double> ratios = RoundRatios(readerMs, floorMs);
+        const std::vector<double> ratios = RoundRatios(ms[0], ms[1]);
         Row(Format("reader, %u files, %s / floor", READER_FILES, mode.name), RatioText(ratios),
             Format("<= %.2fx", READER_TARGET), Verdict(Median(ratios) <= READER_TARGET));
+        Row(Format("  %s / floor that also asks each file's type", mode.name),
+            RatioText(RoundRatios(ms[0], ms[2])), "", "");
         Row(Format("reader, %u files, %s: files per second", READER_FILES, mode.name),
-            Format("%.0f (floor %.0f; a run %.0f ms, the floor's %.0f ms)",
-                   1000.0 * READER_FILES / Median(readerMs), 1000.0 * READER_FILES / Median(floorMs),
-                   Median(readerMs), Median(floorMs)),
+            Format("%.0f (floor %.0f, with the type %.0f; a run %.0f ms, the floors' %.0f, %.0f)",
+                   1000.0 * READER_FILES / Median(ms[0]), 1000.0 * READER_FILES / Median(ms[1]),
+                   1000.0 * READER_FILES / Median(ms[2]), Median(ms[0]), Median(ms[1]),
+                   Median(ms[2])),
             "", "");
     }
 }
