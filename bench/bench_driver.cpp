@@ -16,6 +16,13 @@
 //       one press at every count.
 //   bench_driver calls CARDS
 //       the floor's work, on the ftd2xx.dll in the working folder.
+//   bench_driver reader RUNS KVTDIAG FLOOR RUN_FOLDER
+//       KVTDIAG over 10,000 diagnostics files that the driver writes into
+//       RUN_FOLDER\returns, by a wildcard, with its reports and with /csv,
+//       against FLOOR (reader_floor.cpp), which opens, reads and closes the
+//       same files and prints their names; RUNS rounds of one run of each,
+//       and of FLOOR /type, which also asks each file's type as KVTDIAG
+//       does, shown beside.
 //
 // Each pair, a start of the program and one of its floor or a card of each,
 // runs back to back, under the same load from the rest of the machine.
@@ -40,6 +47,7 @@
 #include <vector>
 
 #include "call_log_lines.h"
+#include "crafted_dump.h"
 #include "device_library.h"
 #include "diagnostics_dump.h"
 #include "diagnostics_file_keeping.h"
@@ -63,6 +71,8 @@ const double STARTUP_TARGET = 1.01;
 const double CARD_TARGET = 1.01;
 // The time per card at the largest count against the smallest.
 const double LINEAR_TARGET = 1.02;
+// The reader against the floor that only opens, reads and names the files.
+const double READER_TARGET = 1.10;
 
 template <typename... Args>
 [[noreturn]] void Fail(const char *format, Args... args)
@@ -704,6 +714,142 @@ void RecoveryBenchmark(int runs, const std::wstring &program, const std::wstring
         Format("b = %.2f ms/card, a = %.2f ms", slope, intercept), "", "");
 }
 
+// ---- the reader ----
+
+const unsigned READER_FILES = 10000;
+
+// A batch of returns: recovered cards, each with a serial number of its own,
+// and among them cards of another product, reads that stopped early and
+// erased cards.
+std::string ReturnedCardFile(unsigned i)
+{
+    EepromWords words = RecoveredCardWords();
+    std::u16string serialNumber;
+    for (const char c : Format("K%05u", i)) {
+        serialNumber += static_cast<char16_t>(c);
+    }
+    PutString(words, 0x09, 0xEC, serialNumber);
+    if (i % 10 == 3) {
+        words[0x02] = 0x6001;
+    }
+    if (i % 50 == 9) {
+        words.assign(words.size(), 0xFFFF);
+    }
+    Seal(words);
+    return FileBytes(words, i % 10 == 7 ? 20 + i % 100 : words.size());
+}
+
+void WriteReturnedFiles(const std::wstring &folder)
+{
+    RemoveFolder(folder);
+    if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+        Fail("cannot create %s", Narrow(folder).c_str());
+    }
+    for (unsigned i = 0; i < READER_FILES; ++i) {
+        const std::wstring path = folder + L"\\card-" + std::to_wstring(100000 + i) + L".dat";
+        if (!WriteWholeFile(path, ReturnedCardFile(i))) {
+            Fail("cannot write %s", Narrow(path).c_str());
+        }
+    }
+}
+
+std::size_t LinesStartingWith(const std::string &text, const std::string &start)
+{
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        lines += text.compare(at, start.size(), start) == 0 ? 1 : 0;
+        if (text.find('\n', at) == std::string::npos) {
+            break;
+        }
+    }
+    return lines;
+}
+
+struct READER_MODE {
+    const char *name;
+    const wchar_t *arguments;
+    const char *lineOfEachFile;  // in the reader's output
+};
+
+// One run, from its start to its end, in ms; with `check`, its output is
+// looked at too.
+double TimedRun(const std::wstring &program, const std::wstring &arguments,
+                const std::wstring &files, const std::string &lineOfEachFile, bool check)
+{
+    ProcessStart start;
+    start.program = program;
+    start.arguments = arguments;
+    start.folder = files;
+    start.outputFile = files + L".out";
+    start.errorFile = files + L".err";
+    const std::int64_t startedAt = CounterNow();
+    DWORD exitCode = 1;
+    {
+        TestProcess process(start);
+        if (!process.Started()) {
+            Fail("cannot start %s: %s", Narrow(program).c_str(), process.StartError().c_str());
+        }
+        if (!process.WaitForExit(RUN_LIMIT_MS, &exitCode)) {
+            Fail("%s %s did not end", Narrow(program).c_str(), Narrow(arguments).c_str());
+        }
+    }
+    const double ms = CounterToMs(CounterNow() - startedAt);
+    if (exitCode != 0) {
+        Fail("%s %s ended with %lu", Narrow(program).c_str(), Narrow(arguments).c_str(),
+             exitCode);
+    }
+    if (check) {
+        const std::size_t lines = LinesStartingWith(ReadWholeFile(start.outputFile), lineOfEachFile);
+        if (lines != READER_FILES) {
+            Fail("%s %s printed %zu lines for %u files", Narrow(program).c_str(),
+                 Narrow(arguments).c_str(), lines, READER_FILES);
+        }
+    }
+    return ms;
+}
+
+void ReaderBenchmark(int runs, const std::wstring &reader, const std::wstring &floor,
+                     const std::wstring &folder)
+{
+    const std::wstring files = folder + L"\\returns";
+    WriteReturnedFiles(files);
+    const READER_MODE modes[] = {{"reports", L"*.dat", "Verdict: "},
+                                 {"/csv", L"/csv *.dat", "card-"}};
+    for (const READER_MODE &mode : modes) {
+        const struct {
+            const std::wstring &program;
+            const wchar_t *arguments;
+            const char *lineOfEachFile;
+        } programs[] = {{reader, mode.arguments, mode.lineOfEachFile},
+                        {floor, L"*.dat", "card-"},
+                        {floor, L"/type *.dat", "card-"}};
+        std::vector<double> ms[_countof(programs)];
+        // Once each first, with their output checked, for the system's file
+        // caches; then forwards and backwards in turn.
+        for (const auto &each : programs) {
+            TimedRun(each.program, each.arguments, files, each.lineOfEachFile, true);
+        }
+        for (int round = 0; round < runs; ++round) {
+            for (std::size_t i = 0; i < _countof(programs); ++i) {
+                const std::size_t which = round % 2 == 0 ? i : _countof(programs) - 1 - i;
+                ms[which].push_back(TimedRun(programs[which].program, programs[which].arguments,
+                                             files, "", false));
+            }
+        }
+        const std::vector<double> ratios = RoundRatios(ms[0], ms[1]);
+        Row(Format("reader, %u files, %s / floor", READER_FILES, mode.name), RatioText(ratios),
+            Format("<= %.2fx", READER_TARGET), Verdict(Median(ratios) <= READER_TARGET));
+        Row(Format("  %s / floor that also asks each file's type", mode.name),
+            RatioText(RoundRatios(ms[0], ms[2])), "", "");
+        Row(Format("reader, %u files, %s: files per second", READER_FILES, mode.name),
+            Format("%.0f (floor %.0f, with the type %.0f; a run %.0f ms, the floors' %.0f, %.0f)",
+                   1000.0 * READER_FILES / Median(ms[0]), 1000.0 * READER_FILES / Median(ms[1]),
+                   1000.0 * READER_FILES / Median(ms[2]), Median(ms[0]), Median(ms[1]),
+                   Median(ms[2])),
+            "", "");
+    }
+}
+
 std::wstring Argument(wchar_t **arguments, int count, int index)
 {
     if (index >= count) {
@@ -749,6 +895,11 @@ int wmain(int argumentCount, wchar_t **arguments)
         RecoveryBenchmark(static_cast<int>(Count(Argument(arguments, argumentCount, 2), "RUNS")),
                           Argument(arguments, argumentCount, 3),
                           Argument(arguments, argumentCount, 4), cardCounts);
+    } else if (mode == L"reader") {
+        ReaderBenchmark(static_cast<int>(Count(Argument(arguments, argumentCount, 2), "RUNS")),
+                        Argument(arguments, argumentCount, 3),
+                        Argument(arguments, argumentCount, 4),
+                        Argument(arguments, argumentCount, 5));
     } else if (mode == L"calls") {
         MakeFloorCalls(Count(Argument(arguments, argumentCount, 2), "CARDS"));
     } else {

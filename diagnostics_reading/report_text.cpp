@@ -7,15 +7,6 @@ namespace {
 const std::size_t WORDS_PER_LINE = 8;
 const char HEX_DIGITS[] = "0123456789abcdef";
 
-const char LABEL_VENDOR_ID[] = "Vendor ID";
-const char LABEL_PRODUCT_ID[] = "Product ID";
-const char LABEL_POWER[] = "Power";
-const char LABEL_REMOTE_WAKEUP[] = "Remote wake-up";
-const char LABEL_SERIAL_NUMBER_ENABLED[] = "Serial number enabled";
-const char LABEL_MANUFACTURER[] = "Manufacturer";
-const char LABEL_DESCRIPTION[] = "Description";
-const char LABEL_SERIAL_NUMBER[] = "Serial number";
-
 // Appends what fits; the capacity leaves room for every report.
 void Append(REPORT_TEXT &report, const char *text)
 {
@@ -38,25 +29,6 @@ void AppendHex(REPORT_TEXT &report, unsigned value, int digits)
     }
 }
 
-void AppendHexWord(REPORT_TEXT &report, unsigned value)
-{
-    Append(report, "0x");
-    AppendHex(report, value, 4);
-}
-
-void AppendDecimal(REPORT_TEXT &report, std::size_t value)
-{
-    char digits[24];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0) {
-        AppendChar(report, digits[--count]);
-    }
-}
-
 void StartLine(REPORT_TEXT &report, const char *label)
 {
     Append(report, label);
@@ -74,62 +46,14 @@ bool AppendState(REPORT_TEXT &report, FIELD_STATE state)
     return state == FIELD_READ;
 }
 
-void AddNumberLine(REPORT_TEXT &report, const char *label, const DECODED_NUMBER &number)
+void EndLine(REPORT_TEXT &report)
 {
-    StartLine(report, label);
-    if (AppendState(report, number.state)) {
-        AppendHexWord(report, number.value);
-    }
-    AppendChar(report, '\n');
-}
-
-void AddFlagLine(REPORT_TEXT &report, const char *label, const DECODED_FLAG &flag)
-{
-    StartLine(report, label);
-    if (AppendState(report, flag.state)) {
-        Append(report, flag.set ? "yes" : "no");
-    }
-    AppendChar(report, '\n');
-}
-
-void AddPowerLine(REPORT_TEXT &report, const DECODED_POWER &power)
-{
-    StartLine(report, LABEL_POWER);
-    if (AppendState(report, power.state)) {
-        Append(report, power.selfPowered ? "self, " : "bus, ");
-        AppendDecimal(report, power.maxPowerMilliamps);
-        Append(report, " mA");
-    }
-    AppendChar(report, '\n');
-}
-
-// Between double quotes: '"' and '\' escaped, every unit outside 0x20 to
-// 0x7E as \uXXXX.
-void AddStringLine(REPORT_TEXT &report, const char *label, const DECODED_STRING &text)
-{
-    StartLine(report, label);
-    if (AppendState(report, text.state)) {
-        AppendChar(report, '"');
-        for (std::size_t i = 0; i < text.length; ++i) {
-            const unsigned unit = text.text[i];
-            if (unit == '"' || unit == '\\') {
-                AppendChar(report, '\\');
-                AppendChar(report, static_cast<char>(unit));
-            } else if (unit >= 0x20 && unit <= 0x7E) {
-                AppendChar(report, static_cast<char>(unit));
-            } else {
-                Append(report, "\\u");
-                AppendHex(report, unit, 4);
-            }
-        }
-        AppendChar(report, '"');
-    }
     AppendChar(report, '\n');
 }
 
 void AddWordsLine(REPORT_TEXT &report, std::size_t read)
 {
-    StartLine(report, "Words");
+    StartLine(report, LABEL_WORDS);
     AppendDecimal(report, read);
     Append(report, " of ");
     AppendDecimal(report, EEPROM_DUMP_WORDS);
@@ -138,23 +62,58 @@ void AddWordsLine(REPORT_TEXT &report, std::size_t read)
         AppendDecimal(report, read);
         Append(report, " failed)");
     }
-    AppendChar(report, '\n');
+    EndLine(report);
 }
 
 void AddChecksumLine(REPORT_TEXT &report, const DECODED_CHECKSUM &checksum)
 {
-    StartLine(report, "Checksum");
-    if (AppendState(report, checksum.state)) {
+    StartLine(report, LABEL_CHECKSUM);
+    if (checksum.state == FIELD_READ) {
         AppendHexWord(report, checksum.stored);
-        if (checksum.stored == checksum.computed) {
-            Append(report, ", valid");
-        } else {
-            Append(report, ", invalid (computed ");
-            AppendHexWord(report, checksum.computed);
-            Append(report, ")");
-        }
+        Append(report, ", ");
     }
-    AppendChar(report, '\n');
+    AppendChecksumState(report, checksum);
+    if (checksum.state == FIELD_READ && checksum.stored != checksum.computed) {
+        Append(report, " (computed ");
+        AppendHexWord(report, checksum.computed);
+        Append(report, ")");
+    }
+    EndLine(report);
+}
+
+void AddNumberLine(REPORT_TEXT &report, const char *label, const DECODED_NUMBER &number)
+{
+    StartLine(report, label);
+    AppendNumberValue(report, number);
+    EndLine(report);
+}
+
+void AddFlagLine(REPORT_TEXT &report, const char *label, const DECODED_FLAG &flag)
+{
+    StartLine(report, label);
+    AppendFlagValue(report, flag);
+    EndLine(report);
+}
+
+void AddPowerLine(REPORT_TEXT &report, const DECODED_POWER &power)
+{
+    StartLine(report, LABEL_POWER);
+    AppendPowerValue(report, power);
+    EndLine(report);
+}
+
+void AddStringLine(REPORT_TEXT &report, const char *label, const DECODED_STRING &text)
+{
+    StartLine(report, label);
+    AppendStringValue(report, text, true);
+    EndLine(report);
+}
+
+void AddVerdictLine(REPORT_TEXT &report, const VERDICT &verdict)
+{
+    StartLine(report, LABEL_VERDICT);
+    AppendVerdictValue(report, verdict);
+    EndLine(report);
 }
 
 void AppendDifference(REPORT_TEXT &report, bool differs, const char *label, bool &first)
@@ -164,40 +123,6 @@ void AppendDifference(REPORT_TEXT &report, bool differs, const char *label, bool
         Append(report, label);
         first = false;
     }
-}
-
-void AddVerdictLine(REPORT_TEXT &report, const VERDICT &verdict)
-{
-    StartLine(report, "Verdict");
-    switch (verdict.kind) {
-    case VERDICT_BLANK:
-        Append(report, "blank");
-        break;
-    case VERDICT_INCOMPLETE:
-        Append(report, "incomplete");
-        break;
-    case VERDICT_CHECKSUM_INVALID:
-        Append(report, "checksum invalid");
-        break;
-    case VERDICT_AS_RECOVERY_IMAGE:
-        Append(report, "as the recovery image");
-        break;
-    default: {
-        Append(report, "valid, differs from the recovery image in ");
-        bool first = true;
-        AppendDifference(report, verdict.vendorIdDiffers, LABEL_VENDOR_ID, first);
-        AppendDifference(report, verdict.productIdDiffers, LABEL_PRODUCT_ID, first);
-        AppendDifference(report, verdict.powerDiffers, LABEL_POWER, first);
-        AppendDifference(report, verdict.remoteWakeupDiffers, LABEL_REMOTE_WAKEUP, first);
-        AppendDifference(report, verdict.serialNumberEnabledDiffers,
-                         LABEL_SERIAL_NUMBER_ENABLED, first);
-        AppendDifference(report, verdict.manufacturerDiffers, LABEL_MANUFACTURER, first);
-        AppendDifference(report, verdict.descriptionDiffers, LABEL_DESCRIPTION, first);
-        AppendDifference(report, verdict.serialNumberDiffers, LABEL_SERIAL_NUMBER, first);
-        break;
-    }
-    }
-    AppendChar(report, '\n');
 }
 
 // Eight words a line, each line led by the offset of its first word.
@@ -210,11 +135,117 @@ void AddWordLines(REPORT_TEXT &report, const DIAGNOSTICS_WORDS &words)
             AppendChar(report, ' ');
             AppendHex(report, WordAt(words, k), 4);
         }
-        AppendChar(report, '\n');
+        EndLine(report);
     }
 }
 
 }  // namespace
+
+void AppendDecimal(REPORT_TEXT &text, std::size_t value)
+{
+    char digits[24];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) {
+        AppendChar(text, digits[--count]);
+    }
+}
+
+void AppendHexWord(REPORT_TEXT &text, unsigned value)
+{
+    Append(text, "0x");
+    AppendHex(text, value, 4);
+}
+
+void AppendChecksumState(REPORT_TEXT &text, const DECODED_CHECKSUM &checksum)
+{
+    if (AppendState(text, checksum.state)) {
+        Append(text, checksum.stored == checksum.computed ? "valid" : "invalid");
+    }
+}
+
+void AppendNumberValue(REPORT_TEXT &text, const DECODED_NUMBER &number)
+{
+    if (AppendState(text, number.state)) {
+        AppendHexWord(text, number.value);
+    }
+}
+
+void AppendFlagValue(REPORT_TEXT &text, const DECODED_FLAG &flag)
+{
+    if (AppendState(text, flag.state)) {
+        Append(text, flag.set ? "yes" : "no");
+    }
+}
+
+void AppendPowerValue(REPORT_TEXT &text, const DECODED_POWER &power)
+{
+    if (AppendState(text, power.state)) {
+        Append(text, power.selfPowered ? "self, " : "bus, ");
+        AppendDecimal(text, power.maxPowerMilliamps);
+        Append(text, " mA");
+    }
+}
+
+void AppendStringValue(REPORT_TEXT &text, const DECODED_STRING &string, bool quoted)
+{
+    if (!AppendState(text, string.state)) {
+        return;
+    }
+    if (quoted) {
+        AppendChar(text, '"');
+    }
+    for (std::size_t i = 0; i < string.length; ++i) {
+        const unsigned unit = string.text[i];
+        if (unit == '"' || unit == '\\') {
+            AppendChar(text, '\\');
+            AppendChar(text, static_cast<char>(unit));
+        } else if (unit >= 0x20 && unit <= 0x7E) {
+            AppendChar(text, static_cast<char>(unit));
+        } else {
+            Append(text, "\\u");
+            AppendHex(text, unit, 4);
+        }
+    }
+    if (quoted) {
+        AppendChar(text, '"');
+    }
+}
+
+void AppendVerdictValue(REPORT_TEXT &text, const VERDICT &verdict)
+{
+    switch (verdict.kind) {
+    case VERDICT_BLANK:
+        Append(text, "blank");
+        break;
+    case VERDICT_INCOMPLETE:
+        Append(text, "incomplete");
+        break;
+    case VERDICT_CHECKSUM_INVALID:
+        Append(text, "checksum invalid");
+        break;
+    case VERDICT_AS_RECOVERY_IMAGE:
+        Append(text, "as the recovery image");
+        break;
+    default: {
+        Append(text, "valid, differs from the recovery image in ");
+        bool first = true;
+        AppendDifference(text, verdict.vendorIdDiffers, LABEL_VENDOR_ID, first);
+        AppendDifference(text, verdict.productIdDiffers, LABEL_PRODUCT_ID, first);
+        AppendDifference(text, verdict.powerDiffers, LABEL_POWER, first);
+        AppendDifference(text, verdict.remoteWakeupDiffers, LABEL_REMOTE_WAKEUP, first);
+        AppendDifference(text, verdict.serialNumberEnabledDiffers, LABEL_SERIAL_NUMBER_ENABLED,
+                         first);
+        AppendDifference(text, verdict.manufacturerDiffers, LABEL_MANUFACTURER, first);
+        AppendDifference(text, verdict.descriptionDiffers, LABEL_DESCRIPTION, first);
+        AppendDifference(text, verdict.serialNumberDiffers, LABEL_SERIAL_NUMBER, first);
+        break;
+    }
+    }
+}
 
 void FormatDiagnosticsReport(const DECODED_EEPROM &eeprom, const RECOVERY_EXPECTATION &expected,
                              REPORT_TEXT &report)
@@ -225,7 +256,7 @@ void FormatDiagnosticsReport(const DECODED_EEPROM &eeprom, const RECOVERY_EXPECT
     AddChecksumLine(report, eeprom.checksum);
     AddNumberLine(report, LABEL_VENDOR_ID, eeprom.vendorId);
     AddNumberLine(report, LABEL_PRODUCT_ID, eeprom.productId);
-    AddNumberLine(report, "Release", eeprom.release);
+    AddNumberLine(report, LABEL_RELEASE, eeprom.release);
     AddPowerLine(report, eeprom.power);
     AddFlagLine(report, LABEL_REMOTE_WAKEUP, eeprom.remoteWakeup);
     AddFlagLine(report, LABEL_SERIAL_NUMBER_ENABLED, eeprom.serialNumberEnabled);

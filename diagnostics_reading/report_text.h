@@ -17,5 +17,35 @@ struct REPORT_TEXT {
     std::size_t length;
 };
 
+// The labels of the report's lines, which name the fields in the verdict
+// and the columns of the CSV table too.
+const char LABEL_WORDS[] = "Words";
+const char LABEL_CHECKSUM[] = "Checksum";
+const char LABEL_VENDOR_ID[] = "Vendor ID";
+const char LABEL_PRODUCT_ID[] = "Product ID";
+const char LABEL_RELEASE[] = "Release";
+const char LABEL_POWER[] = "Power";
+const char LABEL_REMOTE_WAKEUP[] = "Remote wake-up";
+const char LABEL_SERIAL_NUMBER_ENABLED[] = "Serial number enabled";
+const char LABEL_MANUFACTURER[] = "Manufacturer";
+const char LABEL_DESCRIPTION[] = "Description";
+const char LABEL_SERIAL_NUMBER[] = "Serial number";
+const char LABEL_VERDICT[] = "Verdict";
+
 void FormatDiagnosticsReport(const DECODED_EEPROM &eeprom, const RECOVERY_EXPECTATION &expected,
                              REPORT_TEXT &report);
+
+// The values of the report's lines, as they stand after the label, each
+// appended to `text`; a field that has none reads "not read" or
+// "unreadable". The CSV table shows the same.
+void AppendDecimal(REPORT_TEXT &text, std::size_t value);
+void AppendHexWord(REPORT_TEXT &text, unsigned value);  // 0x0403
+// "valid", "invalid" or "not read".
+void AppendChecksumState(REPORT_TEXT &text, const DECODED_CHECKSUM &checksum);
+void AppendNumberValue(REPORT_TEXT &text, const DECODED_NUMBER &number);
+void AppendFlagValue(REPORT_TEXT &text, const DECODED_FLAG &flag);
+void AppendPowerValue(REPORT_TEXT &text, const DECODED_POWER &power);
+// '"' and '\' escaped, every unit outside 0x20 to 0x7E as \uXXXX; between
+// double quotes when `quoted`, as in the report.
+void AppendStringValue(REPORT_TEXT &text, const DECODED_STRING &string, bool quoted);
+void AppendVerdictValue(REPORT_TEXT &text, const VERDICT &verdict);

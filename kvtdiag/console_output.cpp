@@ -4,20 +4,51 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <fcntl.h>
 #include <io.h>
 
 namespace {
 
-// The console behind the stream, or null when it goes to a file or pipe.
-HANDLE ConsoleOf(std::FILE *stream)
+HANDLE LookForConsole(int descriptor)
 {
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
     DWORD mode = 0;
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0 ? handle
                                                                                 : nullptr;
 }
 
+// The console behind the stream, or null when it goes to a file or pipe.
+// Asked once for each standard stream: a run writes thousands of reports,
+// and each question is a call into the system.
+HANDLE ConsoleOf(std::FILE *stream)
+{
+    const int descriptor = _fileno(stream);
+    if (descriptor < 0 || descriptor > 2) {
+        return LookForConsole(descriptor);
+    }
+    static HANDLE consoles[3];
+    static bool looked[3];
+    if (!looked[descriptor]) {
+        consoles[descriptor] = LookForConsole(descriptor);
+        looked[descriptor] = true;
+    }
+    return consoles[descriptor];
+}
+
+void WriteToConsole(HANDLE console, std::FILE *stream, const wchar_t *text, int length)
+{
+    // What stdio still holds goes first.
+    (void)std::fflush(stream);
+    DWORD written = 0;
+    WriteConsoleW(console, text, static_cast<DWORD>(length), &written, nullptr);
+}
+
 }  // namespace
+
+bool IsConsole(std::FILE *stream)
+{
+    return ConsoleOf(stream) != nullptr;
+}
 
 void WriteWideText(std::FILE *stream, const wchar_t *text)
 {
@@ -27,10 +58,7 @@ void WriteWideText(std::FILE *stream, const wchar_t *text)
     }
     HANDLE console = ConsoleOf(stream);
     if (console != nullptr) {
-        // What stdio still holds goes first.
-        (void)std::fflush(stream);
-        DWORD written = 0;
-        WriteConsoleW(console, text, static_cast<DWORD>(length), &written, nullptr);
+        WriteToConsole(console, stream, text, length);
         return;
     }
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
@@ -48,4 +76,50 @@ void WriteWideText(std::FILE *stream, const wchar_t *text)
 void WriteAsciiText(std::FILE *stream, const char *text, std::size_t length)
 {
     (void)std::fwrite(text, 1, length, stream);
+}
+
+void WriteUtf8Text(std::FILE *stream, const char *text, std::size_t length)
+{
+    HANDLE console = ConsoleOf(stream);
+    if (console == nullptr) {
+        (void)std::fwrite(text, 1, length, stream);
+        return;
+    }
+    const int size = static_cast<int>(length);
+    const int units = MultiByteToWideChar(CP_UTF8, 0, text, size, nullptr, 0);
+    auto *wide = units > 0 ? static_cast<wchar_t *>(
+                                 std::malloc(static_cast<std::size_t>(units) * sizeof(wchar_t)))
+                           : nullptr;
+    if (wide == nullptr) {
+        return;
+    }
+    MultiByteToWideChar(CP_UTF8, 0, text, size, wide, units);
+    WriteToConsole(console, stream, wide, units);
+    std::free(wide);
+}
+
+bool Utf8Of(const wchar_t *text, char *utf8, std::size_t capacity, std::size_t &length)
+{
+    length = 0;
+    const int units = static_cast<int>(std::wcslen(text));
+    if (units == 0) {
+        return true;
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, units, utf8,
+                                         static_cast<int>(capacity), nullptr, nullptr);
+    length = size > 0 ? static_cast<std::size_t>(size) : 0;
+    return size > 0;
+}
+
+void WriteInLargeBlocks(std::FILE *stream)
+{
+    static char buffer[64 * 1024];
+    if (!IsConsole(stream)) {
+        (void)std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+    }
+}
+
+void WriteBytesUnchanged(std::FILE *stream)
+{
+    (void)_setmode(_fileno(stream), _O_BINARY);
 }

@@ -30,23 +30,16 @@ void RefuseWithError(DIAGNOSTICS_FILE &file, const wchar_t *what, DWORD error)
 }
 
 // Up to one byte more than a diagnostics file holds, so that a larger one
-// is told apart without reading it all.
+// is told apart without reading it all. A file on a disk, the only kind
+// read, comes short only at its end, so one call reads it whole.
 bool ReadAtMostOneByteTooMany(HANDLE handle, DIAGNOSTICS_FILE &file, DWORD &error)
 {
-    const DWORD limit = sizeof file.bytes;
-    DWORD total = 0;
-    while (total < limit) {
-        DWORD got = 0;
-        if (ReadFile(handle, file.bytes + total, limit - total, &got, nullptr) == 0) {
-            error = GetLastError();
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        total += got;
+    DWORD got = 0;
+    if (ReadFile(handle, file.bytes, sizeof file.bytes, &got, nullptr) == 0) {
+        error = GetLastError();
+        return false;
     }
-    file.size = total;
+    file.size = got;
     return true;
 }
 

@@ -1,12 +1,16 @@
 // kvtdiag FILE...: reports on each diagnostics file in the order given, a
-// name with wildcards standing for the files it matches. It only reads. A
+// name with wildcards standing for the files it matches. kvtdiag /csv
+// FILE...: one CSV table of them instead, a row a file. It only reads. A
 // file that is not a diagnostics file gets one line on standard error, and
 // the run the exit status 1 once all files are done; so do reports that
-// could not be written.
+// could not be written. In a console window of its own it waits for a key
+// before it ends, so that the window stays open to be read.
 #include <cstdio>
 #include <cwchar>
 
 #include "console_output.h"
+#include "console_wait.h"
+#include "csv_table.h"
 #include "diagnostics_file_reading.h"
 #include "eeprom_decoding.h"
 #include "file_patterns.h"
@@ -19,12 +23,16 @@ const int EXIT_ALL_READ = 0;
 const int EXIT_SOME_NOT_READ = 1;
 const int EXIT_USAGE = 2;
 
-const wchar_t USAGE[] = L"usage: kvtdiag FILE...   reports on each Quelbrin diagnostics file\n";
+const wchar_t USAGE[] = L"usage: kvtdiag FILE...   reports on each Quelbrin diagnostics file; "
+                        L"kvtdiag /csv FILE...   one CSV table of them\n";
+const wchar_t CSV_OPTION[] = L"/csv";
 
 // Large, so kept out of the stack.
 DIAGNOSTICS_FILE file;
 DECODED_EEPROM eeprom;
 REPORT_TEXT report;
+CSV_ROW row;
+char nameUtf8[CSV_NAME_CAPACITY];
 
 void Refuse(const wchar_t *argument, const wchar_t *why)
 {
@@ -35,52 +43,104 @@ void Refuse(const wchar_t *argument, const wchar_t *why)
     WriteWideText(stderr, L"\n");
 }
 
-bool ReportOn(const wchar_t *path, const void *context)
+// Reads and decodes the file; a file that is none is named on stderr.
+bool Decode(const wchar_t *path)
 {
     if (!ReadDiagnosticsFile(path, file)) {
         Refuse(path, file.refusal);
         return false;
     }
-    const auto &expected = *static_cast<const RECOVERY_EXPECTATION *>(context);
     DecodeDiagnosticsWords(file.bytes, file.size, eeprom);
-    FormatDiagnosticsReport(eeprom, expected, report);
-    WriteWideText(stdout, path);
-    WriteWideText(stdout, L"\n");
-    WriteAsciiText(stdout, report.text, report.length);
-    WriteWideText(stdout, L"\n");
     return true;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t **argv)
+bool ReportOn(const wchar_t *path, const void *context)
 {
-    if (argc < 2) {
-        WriteWideText(stderr, USAGE);
-        return EXIT_USAGE;
+    if (!Decode(path)) {
+        return false;
     }
+    FormatDiagnosticsReport(eeprom, *static_cast<const RECOVERY_EXPECTATION *>(context), report);
+    WriteWideText(stdout, path);
+    WriteAsciiText(stdout, "\n", 1);
+    WriteAsciiText(stdout, report.text, report.length);
+    WriteAsciiText(stdout, "\n", 1);
+    return true;
+}
+
+bool AddRowFor(const wchar_t *path, const void *context)
+{
+    if (!Decode(path)) {
+        return false;
+    }
+    std::size_t nameLength = 0;
+    // Every name the system can open fits.
+    (void)Utf8Of(path, nameUtf8, sizeof nameUtf8, nameLength);
+    FormatCsvRow(nameUtf8, nameLength, eeprom, *static_cast<const RECOVERY_EXPECTATION *>(context),
+                 row);
+    WriteUtf8Text(stdout, row.text, row.length);
+    return true;
+}
+
+// The rows carry their own CR LF, and a file or pipe gets the byte-order
+// mark that tells a spreadsheet the table is UTF-8; a console shows text.
+void StartCsvTable()
+{
+    if (!IsConsole(stdout)) {
+        WriteBytesUnchanged(stdout);
+        WriteAsciiText(stdout, CSV_BYTE_ORDER_MARK, sizeof CSV_BYTE_ORDER_MARK - 1);
+    }
+    FormatCsvHeader(row);
+    WriteUtf8Text(stdout, row.text, row.length);
+}
+
+int Run(int argc, wchar_t **argv)
+{
     if (argc == 2 && std::wcscmp(argv[1], L"/?") == 0) {
         WriteWideText(stdout, USAGE);
         return EXIT_ALL_READ;
+    }
+    const bool csv = argc >= 2 && _wcsicmp(argv[1], CSV_OPTION) == 0;
+    const int firstFile = csv ? 2 : 1;
+    if (argc <= firstFile) {
+        WriteWideText(stderr, USAGE);
+        return EXIT_USAGE;
     }
     RECOVERY_EXPECTATION expected = {};
     if (!MakeRecoveryExpectation(expected)) {
         WriteWideText(stderr, L"kvtdiag: out of memory\n");
         return EXIT_SOME_NOT_READ;
     }
+    WriteInLargeBlocks(stdout);
+    const FILE_ACTION action = csv ? AddRowFor : ReportOn;
+    if (csv) {
+        StartCsvTable();
+    }
     bool allRead = true;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = firstFile; i < argc; ++i) {
         if (!HasWildcards(argv[i])) {
-            allRead = ReportOn(argv[i], &expected) && allRead;
-        } else if (ForEachMatchingFile(argv[i], ReportOn, &expected, allRead) == 0) {
+            allRead = action(argv[i], &expected) && allRead;
+        } else if (ForEachMatchingFile(argv[i], action, &expected, allRead) == 0) {
             Refuse(argv[i], L"no file matches");
             allRead = false;
         }
     }
     FreeRecoveryExpectation(expected);
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        WriteWideText(stderr, L"kvtdiag: the reports could not all be written\n");
+        WriteWideText(stderr, csv ? L"kvtdiag: the table could not all be written\n"
+                                  : L"kvtdiag: the reports could not all be written\n");
         return EXIT_SOME_NOT_READ;
     }
     return allRead ? EXIT_ALL_READ : EXIT_SOME_NOT_READ;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t **argv)
+{
+    const bool waitForAKey = InAConsoleOfItsOwn();
+    const int status = Run(argc, argv);
+    if (waitForAKey) {
+        WaitForAKeyToClose();
+    }
+    return status;
 }

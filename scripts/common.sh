@@ -4,7 +4,9 @@
 #   configure_in DIR TOOLCHAIN [CMAKE-OPTION...]
 #   build_in DIR TOOLCHAIN [CMAKE-OPTION...] [-- TARGET...]
 #                         configure (and build) quietly with that file of
-#                         cmake/, warnings as errors; on failure show the log
+#                         cmake/, warnings as errors; on failure show the log.
+#                         The project is $source_dir: the checkout unless
+#                         the caller changes it after sourcing
 #   release_date          prints the time the release archive's entries
 #                         carry, in seconds since 1970: $SOURCE_DATE_EPOCH,
 #                         or else the date of the checkout's last commit
@@ -19,6 +21,7 @@
 : "${root:?the caller sets root}" "${build:?the caller sets build}"
 
 script_name="$(basename "$(dirname "$0")")/$(basename "$0")"
+source_dir="$root"
 
 fail() {
     echo "$script_name: $*" >&2
@@ -31,7 +34,7 @@ configure_in() {
     toolchain=$2
     shift 2
     mkdir -p "$dir"
-    if ! cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
+    if ! cmake -S "$source_dir" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
         -DWARNINGS_AS_ERRORS=ON "$@" >"$dir/build.log" 2>&1; then
         cat "$dir/build.log" >&2
         fail "configuring $dir FAILED (log: $dir/build.log)"

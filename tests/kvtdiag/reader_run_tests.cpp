@@ -3,11 +3,10 @@
 // hostile files.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "case_name.h"
 #include "crafted_dump.h"
 #include "hostile_dumps.h"
+#include "reader_process.h"
 #include "report_reading.h"
 #include "report_text.h"
 #include "test_files.h"
@@ -17,74 +16,6 @@
 #include "time_limits.h"
 
 namespace {
-
-const DWORD EXIT_ALL_READ = 0;
-const DWORD EXIT_SOME_NOT_READ = 1;
-const DWORD EXIT_USAGE = 2;
-
-struct READER_RUN {
-    bool ended;
-    DWORD exitCode;
-    std::string output;  // CR LF turned into LF
-    std::string errors;
-};
-
-std::string WithoutCarriageReturns(std::string text)
-{
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            plain += text[i];
-        }
-    }
-    return plain;
-}
-
-// Runs the reader in `folder` with these arguments; its streams go to files
-// beside that folder, so that nothing in it is the reader's, unless the
-// output is given a file or a handle of its own.
-READER_RUN RunReader(const std::wstring &folder, const std::wstring &arguments,
-                     const std::wstring &outputFile = std::wstring(),
-                     HANDLE outputHandle = nullptr)
-{
-    ProcessStart start;
-    start.program = WindowsPathOf(KVTDIAG_EXE);
-    start.arguments = arguments;
-    start.folder = folder;
-    start.outputHandle = outputHandle;
-    if (outputHandle == nullptr) {
-        start.outputFile = outputFile.empty() ? folder + L".out" : outputFile;
-    }
-    start.errorFile = folder + L".err";
-    READER_RUN run = {false, 0, {}, {}};
-    {
-        TestProcess process(start);
-        EXPECT_TRUE(process.Started()) << process.StartError();
-        run.ended = process.Started() && process.WaitForExit(RUN_LIMIT_MS, &run.exitCode);
-    }
-    // An output of the caller's own may be a device or a pipe, never read back.
-    if (outputFile.empty() && outputHandle == nullptr) {
-        run.output = WithoutCarriageReturns(ReadWholeFile(start.outputFile));
-    }
-    run.errors = WithoutCarriageReturns(ReadWholeFile(start.errorFile));
-    return run;
-}
-
-bool StartsWith(const std::string &text, const std::string &start)
-{
-    return text.compare(0, start.size(), start) == 0;
-}
-
-std::vector<std::string> LinesOf(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line)) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // The report the reader gives on these bytes, led by the file's name.
 std::string ReportFor(const std::string &name, const std::string &bytes)

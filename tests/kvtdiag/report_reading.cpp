@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "eeprom_decoding.h"
@@ -13,8 +15,35 @@ const std::vector<std::string> REPORT_LABELS = {
     "Release",      "Power",       "Remote wake-up", "Serial number enabled",
     "Manufacturer", "Description", "Serial number", "Verdict"};
 
+namespace {
+
+// Every dump the tests decode, kept as a seed for the fuzzer when
+// KVTDIAG_SEED_FOLDER names a folder (scripts/fuzz sets it): the crafted
+// and the published dumps, written out by the tests that hold them.
+void KeepAsSeed(const std::string &bytes)
+{
+    const char *folder = std::getenv("KVTDIAG_SEED_FOLDER");
+    if (folder == nullptr) {
+        return;
+    }
+    static unsigned count = 0;
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char &c : name) {
+        c = c == '/' ? '_' : c;
+    }
+    const std::string path = std::string(folder) + "/" + name + "." + std::to_string(count++);
+    std::FILE *seed = std::fopen(path.c_str(), "wb");
+    const bool written = seed != nullptr &&
+                         std::fwrite(bytes.data(), 1, bytes.size(), seed) == bytes.size();
+    EXPECT_TRUE(seed != nullptr && std::fclose(seed) == 0 && written) << "writing " << path;
+}
+
+}  // namespace
+
 std::string ReportOnBytes(const std::string &bytes)
 {
+    KeepAsSeed(bytes);
     RECOVERY_EXPECTATION expected = {};
     EXPECT_TRUE(MakeRecoveryExpectation(expected));
     DECODED_EEPROM eeprom;

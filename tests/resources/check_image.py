@@ -41,15 +41,16 @@ FORBIDDEN_DLLS = {"libgcc*", "libstdc++*", "libwinpthread*", "ftd2xx*"}
 # (as AddDllDirectory is).
 PROGRAM_IMPORTS = {
     "kernel32.dll": {
-        "CloseHandle", "CreateFileW", "DeleteCriticalSection", "EnterCriticalSection",
-        "FindClose", "FindFirstFileW", "FindNextFileW", "FormatMessageW", "FreeLibrary",
-        "GetConsoleMode", "GetFileAttributesW", "GetFileType", "GetLastError", "GetModuleFileNameW",
-        "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "GetStartupInfoW",
+        "CloseHandle", "CreateFileW", "DeleteCriticalSection", "EnterCriticalSection", "FindClose",
+        "FindFirstFileW", "FindNextFileW", "FlushConsoleInputBuffer", "FormatMessageW",
+        "FreeLibrary", "GetConsoleMode", "GetConsoleProcessList", "GetFileAttributesW",
+        "GetFileType", "GetLastError", "GetModuleFileNameW", "GetModuleHandleA",
+        "GetModuleHandleW", "GetProcAddress", "GetStartupInfoW", "GetStdHandle",
         "GetSystemDirectoryW", "InitializeCriticalSection", "IsDBCSLeadByteEx",
         "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryExW", "MoveFileExW",
-        "MultiByteToWideChar",
-        "ReadFile", "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "VirtualProtect",
-        "VirtualQuery", "WideCharToMultiByte", "WriteConsoleW",
+        "MultiByteToWideChar", "ReadConsoleInputW", "ReadFile", "SetUnhandledExceptionFilter",
+        "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery", "WideCharToMultiByte",
+        "WriteConsoleW",
     },
     "user32.dll": {
         "BeginPaint", "CreateWindowExW", "DefWindowProcW", "DestroyWindow", "DialogBoxParamW",
@@ -61,11 +62,11 @@ PROGRAM_IMPORTS = {
     "msvcrt.dll": {
         "__mb_cur_max", "__p__commode", "__p__fmode", "__p__wcmdln", "__set_app_type",
         "__setusermatherr", "__wgetmainargs", "__winitenv", "_amsg_exit", "_cexit", "_errno",
-        "_fileno", "_get_osfhandle", "_initterm", "_iob", "_lock", "_onexit", "_unlock",
-        "_vsnwprintf", "abort", "atoi", "calloc", "exit", "fclose", "ferror", "fflush", "fopen",
-        "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc", "memcpy", "memset",
-        "setlocale", "signal", "strchr", "strerror", "strlen", "strncmp", "vfprintf", "wcscmp",
-        "wcslen", "wcsncmp", "wcspbrk",
+        "_fileno", "_get_osfhandle", "_initterm", "_iob", "_lock", "_onexit", "_setmode",
+        "_unlock", "_vsnwprintf", "_wcsicmp", "abort", "atoi", "calloc", "exit", "fclose",
+        "ferror", "fflush", "fopen", "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc",
+        "memcpy", "memset", "setlocale", "setvbuf", "signal", "strchr", "strerror", "strlen",
+        "strncmp", "vfprintf", "wcscmp", "wcslen", "wcsncmp", "wcspbrk",
     },
 }
 # Windows XP is version 5.1; the loader refuses an image that asks for a

@@ -118,10 +118,12 @@ TestProcess::TestProcess(const ProcessStart &start)
     // Suspended until it is in the job, so that not even its start-up can
     // outlive this process.
     PROCESS_INFORMATION started{};
-    const BOOL created = CreateProcessW(
-        start.program.c_str(), &commandLine[0], nullptr, nullptr, TRUE,
-        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environment.data(),
-        start.folder.empty() ? nullptr : start.folder.c_str(), &startup, &started);
+    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
+                        (start.newConsole ? CREATE_NEW_CONSOLE : 0);
+    const BOOL created = CreateProcessW(start.program.c_str(), &commandLine[0], nullptr, nullptr,
+                                        TRUE, flags, environment.data(),
+                                        start.folder.empty() ? nullptr : start.folder.c_str(),
+                                        &startup, &started);
     if (!created) {
         startError = LastErrorText("starting the program");
     }

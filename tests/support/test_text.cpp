@@ -1,5 +1,7 @@
 #include "test_text.h"
 
+#include <windows.h>
+
 #include <cstdio>
 
 std::wstring Widen(const std::string &bytes)

@@ -1,8 +1,6 @@
 // Texts as the harness compares and prints them.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdio>
 #include <string>
 

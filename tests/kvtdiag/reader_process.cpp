@@ -1,0 +1,63 @@
+#include "reader_process.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "test_files.h"
+#include "test_process.h"
+#include "time_limits.h"
+
+std::string WithoutCarriageReturns(std::string text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+READER_RUN RunReader(const std::wstring &folder, const std::wstring &arguments,
+                     const std::wstring &outputFile, HANDLE outputHandle)
+{
+    ProcessStart start;
+    start.program = WindowsPathOf(KVTDIAG_EXE);
+    start.arguments = arguments;
+    start.folder = folder;
+    start.outputHandle = outputHandle;
+    if (outputHandle == nullptr) {
+        start.outputFile = outputFile.empty() ? folder + L".out" : outputFile;
+    }
+    start.errorFile = folder + L".err";
+    READER_RUN run = {false, 0, {}, {}, {}};
+    {
+        TestProcess process(start);
+        EXPECT_TRUE(process.Started()) << process.StartError();
+        run.ended = process.Started() && process.WaitForExit(RUN_LIMIT_MS, &run.exitCode);
+    }
+    // An output of the caller's own may be a device or a pipe, never read back.
+    if (outputFile.empty() && outputHandle == nullptr) {
+        run.outputBytes = ReadWholeFile(start.outputFile);
+        run.output = WithoutCarriageReturns(run.outputBytes);
+    }
+    run.errors = WithoutCarriageReturns(ReadWholeFile(start.errorFile));
+    return run;
+}
+
+bool StartsWith(const std::string &text, const std::string &start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+std::vector<std::string> LinesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
