@@ -76,16 +76,6 @@ TEST(CsvTable, HoldsARowForEachFileReadInTheOrderRead)
     EXPECT_EQ(run.outputBytes, expected);
 }
 
-TEST(CsvTable, WithoutFilesIsAUsageError)
-{
-    const READER_RUN run = RunReader(FreshTestFolder(TEST_WORK_ROOT), L"/csv");
-    ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.exitCode, EXIT_USAGE);
-    EXPECT_EQ(run.output, "");
-    ASSERT_EQ(LinesOf(run.errors).size(), 1u) << run.errors;
-    EXPECT_TRUE(StartsWith(run.errors, "usage: kvtdiag FILE...")) << run.errors;
-}
-
 // A name is the one text that may hold a line end: a file on a share from
 // a system that allows one. It stays in its field, and a name made to be a
 // formula stays text.

@@ -25,14 +25,18 @@ std::string ReportFor(const std::string &name, const std::string &bytes)
 
 const std::string RECOVERED = FileBytes(RecoveredCardWords(), 129);
 
+// Nothing at all, or the table asked for without a file to put in it.
 TEST(ReaderRun, WithoutFilesPrintsUsageAndFails)
 {
-    const READER_RUN run = RunReader(FreshTestFolder(TEST_WORK_ROOT), L"");
-    ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.exitCode, EXIT_USAGE);
-    EXPECT_EQ(run.output, "");
-    ASSERT_EQ(LinesOf(run.errors).size(), 1u) << run.errors;
-    EXPECT_TRUE(StartsWith(run.errors, "usage: kvtdiag FILE...")) << run.errors;
+    for (const wchar_t *arguments : {L"", L"/csv"}) {
+        SCOPED_TRACE(Narrow(arguments));
+        const READER_RUN run = RunReader(FreshTestFolder(TEST_WORK_ROOT), arguments);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, EXIT_USAGE);
+        EXPECT_EQ(run.output, "");
+        ASSERT_EQ(LinesOf(run.errors).size(), 1u) << run.errors;
+        EXPECT_TRUE(StartsWith(run.errors, "usage: kvtdiag FILE...")) << run.errors;
+    }
 }
 
 TEST(ReaderRun, AskedForHelpPrintsUsage)
