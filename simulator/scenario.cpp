@@ -130,11 +130,6 @@ bool Fail(Parser &parser, const std::string &message)
     return FailAt(parser, parser.lineNumber, message);
 }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
 std::string Trim(const std::string &text)
 {
     std::size_t begin = 0;
@@ -184,6 +179,24 @@ int DigitValue(char c)
 }
 
 }  // namespace
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+bool NextToken(const std::string &text, std::size_t &position, std::string &token)
+{
+    while (position < text.size() && IsBlank(text[position])) {
+        ++position;
+    }
+    const std::size_t begin = position;
+    while (position < text.size() && !IsBlank(text[position])) {
+        ++position;
+    }
+    token = text.substr(begin, position - begin);
+    return !token.empty();
+}
 
 bool ParseNumber(const std::string &text, DWORD &value)
 {
@@ -314,19 +327,10 @@ bool ParseStatus(Parser &parser, const std::string &key, const std::string &valu
 bool ParseEepromWords(Parser &parser, const std::string &value)
 {
     std::vector<WORD> &words = parser.device.eeprom;
-    std::size_t i = 0;
+    std::size_t position = 0;
+    std::string token;
     bool anyWord = false;
-    while (i < value.size()) {
-        if (IsBlank(value[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < value.size() && !IsBlank(value[end])) {
-            ++end;
-        }
-        const std::string token = value.substr(i, end - i);
-        i = end;
+    while (NextToken(value, position, token)) {
         if (token == "default") {
             const std::vector<WORD> image = DefaultCardEeprom();
             words.insert(words.end(), image.begin(), image.end());

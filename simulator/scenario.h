@@ -69,6 +69,13 @@ void LoadDefaultScenario(Scenario &scenario);
 // Decimal, or hexadecimal after "0x"; 32 bits at most.
 bool ParseNumber(const std::string &text, DWORD &value);
 
+// The files' blanks: space, tab, and the CR of a CR LF line end.
+bool IsBlank(char c);
+
+// The next blank-separated word of `text` from `position`, which moves past
+// it; false when none is left.
+bool NextToken(const std::string &text, std::size_t &position, std::string &token);
+
 // Fills `scenario` from the file's text. On a mistake returns false with
 // `error` saying where ("line 12: ...").
 bool ParseScenario(const char *text, std::size_t size, Scenario &scenario, std::string &error);

@@ -14,26 +14,12 @@ bool Fail(std::string &error, std::size_t lineNumber, const std::string &message
     return false;
 }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
 // The blank-separated words after the "=", each a number up to 0xffff.
 bool ParseWords(const std::string &text, std::vector<WORD> &words, std::string &bad)
 {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (IsBlank(text[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && !IsBlank(text[end])) {
-            ++end;
-        }
-        const std::string token = text.substr(i, end - i);
-        i = end;
+    std::size_t position = 0;
+    std::string token;
+    while (NextToken(text, position, token)) {
         DWORD number = 0;
         if (!ParseNumber(token, number) || number > 0xFFFF ||
             words.size() >= MAX_EEPROM_WORDS_GIVEN) {
