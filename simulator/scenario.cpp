@@ -9,7 +9,7 @@
 
 const char *const OPERATION_NAMES[OPERATION_COUNT] = {
     "FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_OpenEx", "FT_ReadEE",
-    "FT_EEPROM_Program"};
+    "FT_EEPROM_Program", "FT_Close"};
 
 namespace {
 
@@ -553,6 +553,12 @@ bool ParseLine(Parser &parser, const std::string &rawLine)
 }
 
 }  // namespace
+
+void ListFromWords(SimulatedDevice &device)
+{
+    ReadFtxListing(device.eeprom, device.serialNumber, _countof(device.serialNumber),
+                   device.description, _countof(device.description));
+}
 
 void LoadDefaultScenario(Scenario &scenario)
 {

@@ -15,6 +15,7 @@ enum Operation {
     OPERATION_OPEN_EX,
     OPERATION_READ_EE,
     OPERATION_EEPROM_PROGRAM,
+    OPERATION_CLOSE,
     OPERATION_COUNT
 };
 
@@ -32,9 +33,11 @@ struct SimulatedDevice {
     DWORD id;
     DWORD locId;
     // Raw bytes as the listing carries them, zero padded; a full field has
-    // no terminator.
+    // no terminator. The scenario's, until the card has been programmed:
+    // from then on each enumeration takes them from its words.
     unsigned char serialNumber[DEVICE_SERIAL_NUMBER_SIZE];
     unsigned char description[DEVICE_DESCRIPTION_SIZE];
+    bool programmed;  // here or, through the state file, in an earlier process
     bool held;  // open in another program
     FT_STATUS openStatus;
     bool hasReadFailOffset;
@@ -46,9 +49,14 @@ struct SimulatedDevice {
     DWORD listedHandle;        // the listing's ftHandle while not open here
 
     // State while the process runs.
-    bool open;
+    bool open;        // until FT_Close
     bool openFailed;  // an FT_OpenEx got its open_status
 };
+
+// What a programmed card enumerates with: the description and serial
+// number that its words now hold, as a real card shows them once the
+// system enumerates it again.
+void ListFromWords(SimulatedDevice &device);
 
 struct Scenario {
     bool valid;

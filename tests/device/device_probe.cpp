@@ -1,9 +1,11 @@
 // Runs the program's device code in a process of its own, as the window
 // would, for the device tests:
 //   device_probe [by-full-path NAME] enumerate
-//   device_probe [by-full-path NAME] recover xTEXT [xTEXT ...]
+//   device_probe [by-full-path NAME] recover xTEXT|relist [xTEXT|relist ...]
 // where TEXT is the selection text as hex UTF-16 units, four digits each
-// ("x" alone is the empty text). Each text is one press of the button.
+// ("x" alone is the empty text). Each text is one press of the button;
+// "relist" enumerates the devices once more, as a program started afresh
+// would, and prints the listing after the first.
 // NAME, when given, has the library loaded the way of systems without the
 // safe search flags, under that file name.
 // Every success box is noted in the simulator's call log, in order with the
@@ -126,6 +128,11 @@ int wmain(int argc, wchar_t **argv)
         boxHook = SetWindowsHookExW(WH_CBT, WatchForBoxes, nullptr, GetCurrentThreadId());
         for (int i = command + 1; i < argc; ++i) {
             std::wstring text;
+            if (std::wcscmp(argv[i], L"relist") == 0) {
+                EnumerateDevices();
+                std::fflush(stdout);
+                continue;
+            }
             if (!DecodeText(argv[i], text)) {
                 std::fprintf(stderr, "bad text argument %d\n", i);
                 return 2;

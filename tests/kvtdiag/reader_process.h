@@ -26,6 +26,13 @@ READER_RUN RunReader(const std::wstring &folder, const std::wstring &arguments,
                      const std::wstring &outputFile = std::wstring(),
                      HANDLE outputHandle = nullptr);
 
+// The same with kvtdiag.exe copied into `folder`, beside a copy of the
+// device library `library` (a path of the build tree; null: none), and
+// these settings in its environment, such as the simulator's.
+READER_RUN RunReaderBeside(const char *library, const std::wstring &folder,
+                           const std::wstring &arguments,
+                           const std::vector<std::wstring> &environment);
+
 std::string WithoutCarriageReturns(std::string text);
 bool StartsWith(const std::string &text, const std::string &start);
 std::vector<std::string> LinesOf(const std::string &text);

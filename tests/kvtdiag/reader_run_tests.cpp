@@ -25,10 +25,11 @@ std::string ReportFor(const std::string &name, const std::string &bytes)
 
 const std::string RECOVERED = FileBytes(RecoveredCardWords(), 129);
 
-// Nothing at all, or the table asked for without a file to put in it.
-TEST(ReaderRun, WithoutFilesPrintsUsageAndFails)
+// Nothing at all, the table asked for without a file to put in it, or the
+// attached cards, which are read instead of files, with a file.
+TEST(ReaderRun, UsageErrorPrintsUsageAndFails)
 {
-    for (const wchar_t *arguments : {L"", L"/csv"}) {
+    for (const wchar_t *arguments : {L"", L"/csv", L"/cards a.dat", L"/csv /cards a.dat"}) {
         SCOPED_TRACE(Narrow(arguments));
         const READER_RUN run = RunReader(FreshTestFolder(TEST_WORK_ROOT), arguments);
         ASSERT_TRUE(run.ended);

@@ -40,6 +40,15 @@ std::string ScenarioText(const SimulatedLibrary &library)
     return text;
 }
 
+std::string EepromLine(const std::vector<std::uint16_t> &words)
+{
+    std::string line = "eeprom =";
+    for (const unsigned word : words) {
+        line += Format(" 0x%04x", word);
+    }
+    return line + "\n";
+}
+
 std::string Quoted(const std::string &bytes)
 {
     std::string quoted = "\"";
