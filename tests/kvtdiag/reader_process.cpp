@@ -8,17 +8,6 @@
 #include "test_process.h"
 #include "time_limits.h"
 
-std::string WithoutCarriageReturns(std::string text)
-{
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            plain += text[i];
-        }
-    }
-    return plain;
-}
-
 namespace {
 
 READER_RUN RunReaderAt(const std::wstring &program, const std::wstring &folder,

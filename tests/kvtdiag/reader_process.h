@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "test_text.h"
+
 const DWORD EXIT_ALL_READ = 0;
 const DWORD EXIT_SOME_NOT_READ = 1;
 const DWORD EXIT_USAGE = 2;
@@ -33,6 +35,5 @@ READER_RUN RunReaderBeside(const char *library, const std::wstring &folder,
                            const std::wstring &arguments,
                            const std::vector<std::wstring> &environment);
 
-std::string WithoutCarriageReturns(std::string text);
 bool StartsWith(const std::string &text, const std::string &start);
 std::vector<std::string> LinesOf(const std::string &text);
