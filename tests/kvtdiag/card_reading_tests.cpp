@@ -72,14 +72,6 @@ std::vector<std::string> ExpectOnlyReading(const std::vector<std::string> &calls
     return opened;
 }
 
-SimulatedCard CardAt(DWORD location, const std::string &description,
-                     const std::string &behaviour = "")
-{
-    SimulatedCard card = Card(description, behaviour);
-    card.locId = location;
-    return card;
-}
-
 // The heading of a card's report.
 std::string Heading(unsigned index, DWORD location, const std::string &serialNumber,
                     const std::string &description)

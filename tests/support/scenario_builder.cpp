@@ -10,6 +10,13 @@ SimulatedCard Card(const std::string &description, const std::string &behaviour)
     return card;
 }
 
+SimulatedCard CardAt(DWORD location, const std::string &description, const std::string &behaviour)
+{
+    SimulatedCard card = Card(description, behaviour);
+    card.locId = location;
+    return card;
+}
+
 SimulatedLibrary LibraryOf(const std::vector<std::string> &descriptions)
 {
     SimulatedLibrary library;

@@ -29,6 +29,9 @@ struct SimulatedCard {
 };
 
 SimulatedCard Card(const std::string &description, const std::string &behaviour = "");
+// The same at a location of its own.
+SimulatedCard CardAt(DWORD location, const std::string &description,
+                     const std::string &behaviour = "");
 
 struct SimulatedLibrary {
     std::vector<SimulatedCard> cards{};
