@@ -44,6 +44,7 @@ struct SimulatedDevice {
     DWORD readFailOffset;
     FT_STATUS readFailStatus;
     FT_STATUS programStatus;
+    FT_STATUS closeStatus;  // not 0: FT_Close fails, and the device stays open
     std::vector<WORD> eeprom;  // from offset 0; words past the end read 0xFFFF
     DWORD eepromWords;         // reads at or past this fail
     DWORD listedHandle;        // the listing's ftHandle while not open here

@@ -535,7 +535,10 @@ FT_STATUS WINAPI FT_Close(FT_HANDLE handle)
     call.text += " handle=";
     AppendHandle(call.text, handle);
     SimulatedDevice *device = nullptr;
-    const FT_STATUS status = DeviceOfHandle(handle, device);
+    FT_STATUS status = DeviceOfHandle(handle, device);
+    if (status == FT_OK) {
+        status = device->closeStatus;
+    }
     if (status == FT_OK) {
         // Free for the next open; its handle no longer reaches it.
         device->open = false;

@@ -42,13 +42,14 @@ CARD_RUN ReadCards(const SimulatedLibrary &library, const wchar_t *arguments = L
 
 // Nothing but the reading's calls; every open by location, every card
 // opened once and closed once, after its reads. Returns the locations
-// opened, in order, each with the open's status ("0x21 -> 0").
+// opened, in order, each with the open's status ("0x21 -> 0") and a failed
+// close's ("0x21 -> 0, close -> 4").
 std::vector<std::string> ExpectOnlyReading(const std::vector<std::string> &calls)
 {
     const std::set<std::string> reading = {"FT_CreateDeviceInfoList", "FT_GetDeviceInfoList",
                                            "FT_OpenEx", "FT_ReadEE", "FT_Close"};
     std::vector<std::string> opened;
-    std::map<std::string, std::string> openHandles;  // handle: location
+    std::map<std::string, std::size_t> openHandles;  // handle: its entry in `opened`
     std::set<std::string> locationsOpened;
     for (const std::string &call : calls) {
         const std::string name = CallName(call);
@@ -59,13 +60,20 @@ std::vector<std::string> ExpectOnlyReading(const std::vector<std::string> &calls
             opened.push_back(location + " -> " + CallStatus(call));
             EXPECT_TRUE(locationsOpened.insert(location).second) << "opened twice: " << call;
             if (CallStatus(call) == "0") {
-                openHandles[CallField(call, "handle")] = location;
+                openHandles[CallField(call, "handle")] = opened.size() - 1;
             }
         } else if (name == "FT_ReadEE") {
             EXPECT_EQ(openHandles.count(CallField(call, "handle")), 1u) << call;
         } else if (name == "FT_Close") {
-            EXPECT_EQ(CallStatus(call), "0") << call;
-            EXPECT_EQ(openHandles.erase(CallField(call, "handle")), 1u) << call;
+            const auto open = openHandles.find(CallField(call, "handle"));
+            if (open == openHandles.end()) {
+                ADD_FAILURE() << "closed without an open: " << call;
+                continue;
+            }
+            if (CallStatus(call) != "0") {
+                opened[open->second] += ", close -> " + CallStatus(call);
+            }
+            openHandles.erase(open);
         }
     }
     EXPECT_TRUE(openHandles.empty()) << "a card was left open";
@@ -200,6 +208,16 @@ const CardCase CARD_CASES[] = {
      ReportUnder(Heading(0, 0x21, "AB12CD34", "Card"), FileBytes(RECOVERED, 20)) +
          ReportUnder(Heading(1, 0x22, "AB12CD34", "Card"), RECOVERED_BYTES),
      "", {"0x21 -> 0", "0x22 -> 0"}},
+    // Read whole, but left open: the report stands, and the run fails.
+    {"CardThatCannotBeClosed",
+     {{CardAt(0x21, "Card", RECOVERED_LINE + "close_status = 4\n"),
+       CardAt(0x22, "Card", RECOVERED_LINE)}},
+     EXIT_SOME_NOT_READ,
+     ReportUnder(Heading(0, 0x21, "AB12CD34", "Card"), RECOVERED_BYTES) +
+         ReportUnder(Heading(1, 0x22, "AB12CD34", "Card"), RECOVERED_BYTES),
+     "kvtdiag: " + Heading(0, 0x21, "AB12CD34", "Card") +
+         ": cannot be closed (FT_Close status 4)\n",
+     {"0x21 -> 0, close -> 4", "0x22 -> 0"}},
     {"ReadsThatFailAtOnce",
      {{CardAt(0x21, "Card", RECOVERED_LINE + "read_fail_offset = 0\n")}},
      EXIT_SOME_NOT_READ, ReportUnder(Heading(0, 0x21, "AB12CD34", "Card"), ""), "",
