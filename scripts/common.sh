@@ -12,6 +12,10 @@
 #                         or else the date of the checkout's last commit
 #   $signing_variables    the names of the variables through which a maker
 #                         names the key that signs a release
+#   signing_variables_in_environment
+#                         prints the names of the environment's variables
+#                         that begin with SIGNING_, in any case, one a line:
+#                         those of $signing_variables and mistyped ones
 #   start_wine_session    a quiet 32-bit Wine with its prefix in $WINEPREFIX
 #                         ($build/wineprefix unless the caller changes it
 #                         after sourcing), one wineserver, and an
@@ -67,6 +71,10 @@ build_in() {
 # shellcheck disable=SC2034 # read by the scripts that source this
 signing_variables="SIGNING_PKCS12 SIGNING_PASSWORD_FILE SIGNING_PKCS11_MODULE
 SIGNING_PKCS11_KEY SIGNING_CERT SIGNING_PIN_FILE SIGNING_TIMESTAMP_URL SIGNING_URL"
+
+signing_variables_in_environment() {
+    env | sed -n 's/^\([Ss][Ii][Gg][Nn][Ii][Nn][Gg]_[A-Za-z0-9_]*\)=.*/\1/p'
+}
 
 release_date() {
     if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
