@@ -20,6 +20,7 @@ import openpyxl
 from openpyxl.utils.escape import unescape
 
 WORDS_COLUMN = 1
+SHOWN_FAILURES = 5
 
 
 def expected_values(path):
@@ -69,7 +70,8 @@ def main():
             problems = [f"openpyxl cannot read it: {error!r}"]
         if problems:
             failed += 1
-            print(f"{book}:", *problems, sep="\n  ", file=sys.stderr)
+            if failed <= SHOWN_FAILURES:
+                print(f"{book}:", *problems, sep="\n  ", file=sys.stderr)
     if failed:
         sys.exit(f"check_workbooks: {failed} of {len(books)} workbooks FAILED")
 

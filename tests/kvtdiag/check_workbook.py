@@ -18,12 +18,15 @@ import subprocess
 import sys
 import tempfile
 import warnings
+import xml.etree.ElementTree as ElementTree
 import zipfile
 
 WORDS_COLUMN = 1
 # What the CSV puts a "'" before.
 FORMULA_STARTS = ("=", "+", "-", "@", "\t", "\r")
 FIXED_TIME = (1980, 1, 1, 0, 0, 0)
+MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+XML_SPACE = "{http://www.w3.org/XML/1998/namespace}space"
 CALC_SECONDS = 120
 
 
@@ -66,9 +69,17 @@ def check_with_openpyxl(book, expected, problems):
         damaged = archive.testzip()
         if damaged is not None:
             problems.append(f"the archive's checksum of {damaged} does not hold")
+            return
         for entry in archive.infolist():
             if entry.compress_type != zipfile.ZIP_STORED or entry.date_time != FIXED_TIME:
                 problems.append(f"{entry.filename}: not stored at the fixed time")
+        # Excel drops the blanks at either end of a text not marked to keep
+        # them; these readers keep them anyway, so the mark is looked for.
+        sheet_xml = ElementTree.fromstring(archive.read("xl/worksheets/sheet1.xml"))
+        for text in sheet_xml.iter(f"{MAIN}t"):
+            value = text.text or ""
+            if value != value.strip() and text.get(XML_SPACE) != "preserve":
+                problems.append(f"{value!r} is not marked to keep its blanks")
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         sheet = openpyxl.load_workbook(book).worksheets[0]

@@ -4,6 +4,8 @@
 // LibreOffice Calc), from the folder WorkbookForReaders leaves.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "case_name.h"
 #include "crafted_dump.h"
 #include "published_dumps.h"
@@ -11,6 +13,7 @@
 #include "test_files.h"
 #include "test_folder.h"
 #include "test_text.h"
+#include "xlsx_workbook.h"
 
 namespace {
 
@@ -203,5 +206,39 @@ const FailureCase FAILURE_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, WorkbookFailure, testing::ValuesIn(FAILURE_CASES), CaseName());
+
+// Counts what a workbook writes, and holds none of it.
+bool Count(void *context, const char *, std::size_t length)
+{
+    *static_cast<std::uint64_t *>(context) += length;
+    return true;
+}
+
+bool CheckPatch(void *context, std::uint32_t offset, const char *, std::size_t length)
+{
+    return offset + length <= *static_cast<std::uint64_t *>(context);
+}
+
+// A sheet holds 1,048,576 rows: the header and one a file, up to the last
+// one; beyond that the workbook fails rather than lose a row.
+TEST(WorkbookWriter, StopsAtTheRowsASheetHas)
+{
+    static TABLE_ROW row;
+    for (std::size_t column = 0; column < TABLE_COLUMNS; ++column) {
+        row.values[column] = "1";
+        row.lengths[column] = 1;
+    }
+    std::uint64_t written = 0;
+    static WORKBOOK book;
+    StartWorkbook(book, {Count, CheckPatch, &written});
+    for (std::uint32_t rows = 1; rows < WORKBOOK_MAX_ROWS; ++rows) {
+        AddWorkbookRow(book, row);
+    }
+    static WORKBOOK full;
+    std::memcpy(&full, &book, sizeof book);
+    EXPECT_EQ(FinishWorkbook(full), WORKBOOK_SOUND);
+    AddWorkbookRow(book, row);
+    EXPECT_EQ(FinishWorkbook(book), WORKBOOK_TOO_MANY_ROWS);
+}
 
 }  // namespace
