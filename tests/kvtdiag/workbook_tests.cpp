@@ -4,7 +4,7 @@
 // LibreOffice Calc), from the folder WorkbookForReaders leaves.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdlib>
 
 #include "case_name.h"
 #include "crafted_dump.h"
@@ -235,7 +235,7 @@ TEST(WorkbookWriter, StopsAtTheRowsASheetHas)
         AddWorkbookRow(book, row);
     }
     static WORKBOOK full;
-    std::memcpy(&full, &book, sizeof book);
+    full = book;
     EXPECT_EQ(FinishWorkbook(full), WORKBOOK_SOUND);
     AddWorkbookRow(book, row);
     EXPECT_EQ(FinishWorkbook(book), WORKBOOK_TOO_MANY_ROWS);
