@@ -9,7 +9,8 @@ FOLDER holds N.xlsx and N.values, the values as the target made them: one
 line each, its UTF-8 bytes in hexadecimal (a name may be any bytes). A
 workbook holds text as valid XML: each bad UTF-8 sequence becomes U+FFFD,
 and what XML cannot carry is SpreadsheetML's _xHHHH_ escape, which Excel and
-Calc decode; openpyxl leaves it, so its own unescape is applied here.
+Calc decode; openpyxl 3.0 leaves it, so its own unescape is applied here
+(a later one may decode it itself: either form is taken).
 """
 import pathlib
 import sys
@@ -50,8 +51,9 @@ def check(book_path):
                 problems.append(f"{cell.coordinate}: {cell.value!r} ({cell.data_type}), "
                                 f"not the number {value}")
             continue
-        got = "" if cell.value is None else unescape(cell.value)
-        if cell.data_type != "s" or got != value:
+        got = "" if cell.value is None else cell.value
+        # Whether this openpyxl decodes the escapes or leaves them.
+        if cell.data_type != "s" or value not in (got, unescape(got)):
             problems.append(f"{cell.coordinate}: {got!r} ({cell.data_type}), "
                             f"not the text {value!r}")
     return problems

@@ -9,8 +9,11 @@ quoting and its guard against formulas, but the words read, a number; no
 cell is a formula, and there is a row for each file read. With openpyxl also
 the bold and frozen header, the filter over the table, columns as wide as
 their texts, and an archive whose entries are stored with sound checksums
-and the same fixed time. Calc converts the workbook to CSV, its text cells
-quoted and its numbers not, in a profile of its own.
+and the same fixed time; openpyxl 3.0 leaves SpreadsheetML's _xHHHH_
+escapes as they stand, a later one may decode them: either form is taken,
+and Calc, which decodes them, is the judge of those. Calc converts the
+workbook to CSV, its text cells quoted and its numbers not, in a profile of
+its own.
 """
 import csv
 import pathlib
@@ -76,13 +79,25 @@ def check_with_openpyxl(book, expected, problems):
         # Excel drops the blanks at either end of a text not marked to keep
         # them; these readers keep them anyway, so the mark is looked for.
         sheet_xml = ElementTree.fromstring(archive.read("xl/worksheets/sheet1.xml"))
+        texts = []
         for text in sheet_xml.iter(f"{MAIN}t"):
             value = text.text or ""
             if value != value.strip() and text.get(XML_SPACE) != "preserve":
                 problems.append(f"{value!r} is not marked to keep its blanks")
+            texts.append(unescape(value))
+        # As Excel decodes every _xHHHH_ (Calc only some), a "_" that would
+        # start one must have been escaped itself.
+        wanted = [value for number, row in enumerate(expected)
+                  for column, value in enumerate(row) if number == 0 or column != WORDS_COLUMN]
+        for have, want in zip(texts, wanted):
+            if have != want:
+                problems.append(f"the sheet's text {have!r}, decoded, is not {want!r}")
+        if len(texts) != len(wanted):
+            problems.append(f"the sheet holds {len(texts)} texts, not {len(wanted)}")
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         sheet = openpyxl.load_workbook(book).worksheets[0]
+    expected_texts = {value for row in expected for value in row}
     got = []
     for row in sheet.iter_rows():
         cells = []
@@ -91,7 +106,10 @@ def check_with_openpyxl(book, expected, problems):
                 problems.append(f"{cell.coordinate}: a formula, {cell.value!r}")
             value = "" if cell.value is None else cell.value
             is_number = cell.data_type == "n"
-            cells.append((value if is_number else unescape(value), is_number))
+            # Whether this openpyxl decodes the escapes or leaves them.
+            if not is_number and unescape(value) in expected_texts:
+                value = unescape(value)
+            cells.append((value, is_number))
         got.append(cells)
     compare(expected, got, problems)
 

@@ -60,6 +60,7 @@ const ReturnedFile RETURNS[] = {
     {L"semi;colon.dat", FileBytes(RecoveredCardWords(), 20)},
     {L"=1+1.dat", std::string()},
     {L" blank first.dat", FileBytes(RecoveredCardWords(), 129)},
+    {L"_x0041_.dat", FileBytes(RecoveredCardWords(), 129)},
     {L"Karte \x00e4\x20ac.dat", FileBytes(RecoveredCardWords(), 129)},
 };
 // In the CSV, as the report writes them.
