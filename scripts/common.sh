@@ -19,7 +19,8 @@
 #   start_wine_session    a quiet 32-bit Wine with its prefix in $WINEPREFIX
 #                         ($build/wineprefix unless the caller changes it
 #                         after sourcing), one wineserver, and an
-#                         X display (Xvfb when there is none, or HEADLESS=1)
+#                         X display (Xvfb when there is none, or HEADLESS=1),
+#                         and no debugger started on a crash
 
 # shellcheck shell=sh disable=SC2154 # $root and $build are the caller's
 : "${root:?the caller sets root}" "${build:?the caller sets build}"
@@ -138,6 +139,19 @@ start_wine_session() {
         wineserver -w
         start_wine_server
     fi
+    turn_off_crash_debugger
+}
+
+# A program that crashes would start winedbg, whose crash dialog waits until
+# CTest gives up on the test. With a debugger that cannot be started, the
+# process ends at once, with the exception's code as its exit status, after
+# Wine's own line on standard error that names the exception and its
+# address. Not an empty value, which a Wine may read as none given, and
+# start winedbg after all.
+turn_off_crash_debugger() {
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /d no-debugger-on-a-crash /f </dev/null >/dev/null 2>&1 ||
+        fail "cannot turn off the debugger that Wine starts on a crash"
 }
 
 # One server for the whole session, so no Wine process waits for a new one
