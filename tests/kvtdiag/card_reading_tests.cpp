@@ -22,6 +22,7 @@ namespace {
 struct CARD_RUN {
     READER_RUN run;
     std::vector<std::string> calls;
+    std::wstring folder;  // kvtdiag's own and its working folder
 };
 
 // kvtdiag.exe with these arguments beside the given library (null: none),
@@ -33,9 +34,9 @@ CARD_RUN ReadCards(const SimulatedLibrary &library, const wchar_t *arguments = L
     const std::wstring scenario = folder + L"\\scenario.txt";
     const std::wstring log = folder + L"\\calls.log";
     EXPECT_TRUE(WriteWholeFile(scenario, ScenarioText(library)));
-    CARD_RUN result = {RunReaderBeside(libraryFile, folder, arguments,
-                                       SimulatorSettings(scenario, log)),
-                       CallsOfLog(ReadWholeFile(log))};
+    CARD_RUN result = {
+        RunReaderBeside(libraryFile, folder, arguments, SimulatorSettings(scenario, log)),
+        CallsOfLog(ReadWholeFile(log)), folder};
     EXPECT_TRUE(result.run.ended);
     return result;
 }
@@ -270,12 +271,13 @@ TEST(CardReading, NamesALibraryThatIsMissingOrLacksAFunction)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.library == nullptr ? "no library" : c.library);
-        for (const wchar_t *arguments : {L"/cards", L"/cards /csv"}) {
+        for (const wchar_t *arguments : {L"/cards", L"/cards /csv", L"/cards /xlsx cards.xlsx"}) {
             const CARD_RUN result = ReadCards({{CardAt(0x21, "Card")}}, arguments, c.library);
             EXPECT_EQ(result.run.exitCode, EXIT_SOME_NOT_READ);
             EXPECT_EQ(result.run.output, "");
             EXPECT_EQ(result.run.errors, c.error);
             EXPECT_EQ(result.calls, std::vector<std::string>());
+            EXPECT_FALSE(FileExists(result.folder + L"\\cards.xlsx")) << "a workbook of no card";
         }
     }
 }
@@ -307,6 +309,22 @@ TEST(CardReading, MakesTheTableOfTheCards)
         EXPECT_EQ(ExpectOnlyReading(result.calls),
                   (std::vector<std::string>{"0x21 -> 0", "0x22 -> 0"}));
     }
+}
+
+// The workbook of /xlsx holds the same rows; its sheet is stored as it
+// stands, so the card's name shows in its bytes.
+TEST(CardReading, MakesTheWorkbookOfTheCards)
+{
+    const CARD_RUN result =
+        ReadCards({{CardAt(0x21, MAKERS_DESCRIPTION, RECOVERED_LINE)}}, L"/xlsx cards.xlsx /cards");
+    EXPECT_EQ(result.run.exitCode, EXIT_ALL_READ) << result.run.errors;
+    EXPECT_EQ(result.run.errors, "");
+    EXPECT_EQ(result.run.output, "");
+    const std::string workbook = ReadWholeFile(result.folder + L"\\cards.xlsx");
+    EXPECT_EQ(workbook.compare(0, 2, "PK"), 0) << "not a ZIP archive";
+    EXPECT_NE(workbook.find("card 0, location 0x21, serial number "), std::string::npos);
+    EXPECT_NE(workbook.find("as the recovery image"), std::string::npos);
+    EXPECT_EQ(ExpectOnlyReading(result.calls), std::vector<std::string>{"0x21 -> 0"});
 }
 
 }  // namespace

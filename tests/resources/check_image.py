@@ -51,6 +51,8 @@ PROGRAM_IMPORTS = {
         "MultiByteToWideChar", "ReadConsoleInputW", "ReadFile", "SetUnhandledExceptionFilter",
         "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery", "WideCharToMultiByte",
         "WriteConsoleW",
+        # The workbook's file, written beside its name and then moved.
+        "DeleteFileW", "FlushFileBuffers", "SetFilePointer", "WriteFile",
     },
     "user32.dll": {
         "BeginPaint", "CreateWindowExW", "DefWindowProcW", "DestroyWindow", "DialogBoxParamW",
