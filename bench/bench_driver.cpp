@@ -23,6 +23,12 @@
 //       same files and prints their names; RUNS rounds of one run of each,
 //       and of FLOOR /type, which also asks each file's type as KVTDIAG
 //       does, shown beside.
+//   bench_driver cards RUNS KVTDIAG FLOOR RUN_FOLDER CARDS...
+//       KVTDIAG /cards over CARDS simulated cards, each at a location of its
+//       own, against FLOOR (card_floor.cpp), which lists, opens, reads and
+//       closes the same cards through the same library; timed from the
+//       library's call log, from the list's first call to the last close.
+//       RUNS rounds of one run of each at every count.
 //
 // Each pair, a start of the program and one of its floor or a card of each,
 // runs back to back, under the same load from the rest of the machine.
@@ -73,6 +79,11 @@ const double CARD_TARGET = 1.01;
 const double LINEAR_TARGET = 1.02;
 // The reader against the floor that only opens, reads and names the files.
 const double READER_TARGET = 1.10;
+// kvtdiag /cards against the floor that only lists, opens, reads and closes
+// the cards.
+const double CARD_READING_TARGET = 1.01;
+// The fewest pairs of cards a round of the cards' benchmark has at a count.
+const unsigned CARD_PAIRS_A_ROUND = 8;
 
 template <typename... Args>
 [[noreturn]] void Fail(const char *format, Args... args)
@@ -414,8 +425,8 @@ bool Succeeded(const LoggedCall &logged)
 }
 
 struct CardTimes {
-    double deviceMs;
-    double spanMs;  // from the open's entry to the programming call's return
+    double deviceMs;  // in the library's calls
+    double spanMs;    // a recovery: from the open's entry to the programming call's return
 };
 
 // Splits the log into cards, from each open to its programming call.
@@ -461,17 +472,11 @@ std::vector<CardTimes> CardsInLog(const std::vector<LoggedCall> &calls, unsigned
     return cards;
 }
 
-// The simulator settings for `cards` matching cards with about the latency
-// of a full-speed USB link, and a fresh call log named after `who`.
-std::vector<std::wstring> CardsOfOnePress(const std::wstring &folder, const wchar_t *who,
-                                          unsigned cards, std::wstring &log)
+// The simulator settings for this library, its scenario and a fresh call
+// log named after `who` and the number of cards.
+std::vector<std::wstring> SimulatorFor(const SimulatedLibrary &library, const std::wstring &folder,
+                                       const wchar_t *who, unsigned cards, std::wstring &log)
 {
-    SimulatedCard card = Card(MAKERS_DESCRIPTION);
-    card.copies = cards;
-    SimulatedLibrary library;
-    library.cards.push_back(card);
-    library.settings = Format("latency_ms = %g\nlatency_ms.FT_EEPROM_Program = %g\n",
-                              CALL_LATENCY_MS, PROGRAM_LATENCY_MS);
     const std::wstring scenario =
         folder + L"\\scenario-" + who + L"-" + std::to_wstring(cards) + L".txt";
     if (!WriteWholeFile(scenario, ScenarioText(library))) {
@@ -480,6 +485,21 @@ std::vector<std::wstring> CardsOfOnePress(const std::wstring &folder, const wcha
     log = folder + L"\\" + who + L"-" + std::to_wstring(cards) + L".log";
     DeleteFileW(log.c_str());
     return SimulatorSettings(scenario, log);
+}
+
+const std::string DEVICE_LATENCIES = Format("latency_ms = %g\nlatency_ms.FT_EEPROM_Program = %g\n",
+                                            CALL_LATENCY_MS, PROGRAM_LATENCY_MS);
+
+// `cards` matching cards with about the latency of a full-speed USB link.
+std::vector<std::wstring> CardsOfOnePress(const std::wstring &folder, const wchar_t *who,
+                                          unsigned cards, std::wstring &log)
+{
+    SimulatedCard card = Card(MAKERS_DESCRIPTION);
+    card.copies = cards;
+    SimulatedLibrary library;
+    library.cards.push_back(card);
+    library.settings = DEVICE_LATENCIES;
+    return SimulatorFor(library, folder, who, cards, log);
 }
 
 template <typename Proc>
@@ -641,58 +661,50 @@ void Append(std::vector<double> &to, const std::vector<double> &values)
     to.insert(to.end(), values.begin(), values.end());
 }
 
-// One card count's presses: every pair of cards, and one entry a round.
+// One card count's runs: every pair of cards, and one entry a round.
 struct CountRuns {
     std::vector<double> ratios;  // the program's card over the floor's
     std::vector<double> programOwnMs;
     std::vector<double> floorOwnMs;
-    std::vector<double> deviceMs;      // the program's
-    std::vector<double> medianCardMs;  // the program's, one a round
-    std::vector<double> perCardMs;     // the program's total / cards, one a round
+    std::vector<double> deviceMs;           // the program's
+    std::vector<double> medianCardMs;       // the program's, one a round
+    std::vector<double> perCardMs;          // the program's total / cards, one a round
+    std::vector<double> floorMedianCardMs;  // one a round
 };
 
-void RecoveryBenchmark(int runs, const std::wstring &program, const std::wstring &folder,
-                       const std::vector<unsigned> &cardCounts)
+// The program's cards of a run and the floor's beside them; the first run
+// of a round also gives the round's median cards and total.
+void AddCards(CountRuns &count, const std::vector<CardTimes> &program,
+              const std::vector<CardTimes> &floor, bool firstOfTheRound)
 {
-    std::vector<CountRuns> counts(cardCounts.size());
-    for (int round = 0; round < runs; ++round) {
-        // Forwards, then backwards, as the start-ups.
-        for (std::size_t step = 0; step < cardCounts.size(); ++step) {
-            const std::size_t c = round % 2 == 0 ? step : cardCounts.size() - 1 - step;
-            const Press press = RecoverWithProgram(program, folder, cardCounts[c]);
-            CountRuns &count = counts[c];
-            const std::vector<double> spans = Spans(press.program);
-            Append(count.ratios, RoundRatios(spans, Spans(press.floor)));
-            Append(count.programOwnMs, OwnTimes(press.program));
-            Append(count.floorOwnMs, OwnTimes(press.floor));
-            for (const CardTimes &card : press.program) {
-                count.deviceMs.push_back(card.deviceMs);
-            }
-            count.medianCardMs.push_back(Median(spans));
-            count.perCardMs.push_back(std::accumulate(spans.begin(), spans.end(), 0.0) /
-                                      static_cast<double>(spans.size()));
-        }
+    const std::vector<double> spans = Spans(program);
+    Append(count.ratios, RoundRatios(spans, Spans(floor)));
+    Append(count.programOwnMs, OwnTimes(program));
+    Append(count.floorOwnMs, OwnTimes(floor));
+    for (const CardTimes &card : program) {
+        count.deviceMs.push_back(card.deviceMs);
     }
-
-    for (std::size_t c = 0; c < cardCounts.size(); ++c) {
-        const CountRuns &count = counts[c];
-        const std::string cards = Format("%u card%s", cardCounts[c], cardCounts[c] == 1 ? "" : "s");
-        Row("recovery, " + cards + ": per card, program / floor", RatioText(count.ratios),
-            Format("<= %.2fx", CARD_TARGET), Verdict(Median(count.ratios) <= CARD_TARGET));
-        Row("recovery, " + cards + ": per card, median (ms)",
-            Format("device %.2f; own: program %.2f, floor %.2f", Median(count.deviceMs),
-                   Median(count.programOwnMs), Median(count.floorOwnMs)),
-            "", "");
+    if (firstOfTheRound) {
+        count.medianCardMs.push_back(Median(spans));
+        count.perCardMs.push_back(std::accumulate(spans.begin(), spans.end(), 0.0) /
+                                  static_cast<double>(spans.size()));
+        count.floorMedianCardMs.push_back(Median(Spans(floor)));
     }
+}
 
-    // Linear growth leaves the time per card the same at every count: in
-    // each round, the program's median card at the most cards over that at
-    // the fewest. The least-squares line through the totals at each count
-    // shows the same, stalls included.
+// Linear growth leaves the time per card the same at every count: in each
+// round, the median card at the most cards over that at the fewest. The
+// least-squares line through the totals at each count shows the same, stalls
+// included. With `showFloor`, the floor's growth beside: what the library
+// and the machine add as the cards grow in number, with nothing of the
+// program's in it.
+void GrowthRows(const char *what, const std::vector<unsigned> &cardCounts,
+                const std::vector<CountRuns> &counts, bool showFloor)
+{
     const auto [fewest, most] = std::minmax_element(cardCounts.begin(), cardCounts.end());
-    const std::vector<double> growth =
-        RoundRatios(counts[static_cast<std::size_t>(most - cardCounts.begin())].medianCardMs,
-                    counts[static_cast<std::size_t>(fewest - cardCounts.begin())].medianCardMs);
+    const CountRuns &atMost = counts[static_cast<std::size_t>(most - cardCounts.begin())];
+    const CountRuns &atFewest = counts[static_cast<std::size_t>(fewest - cardCounts.begin())];
+    const std::vector<double> growth = RoundRatios(atMost.medianCardMs, atFewest.medianCardMs);
     double sumX = 0;
     double sumY = 0;
     double sumXX = 0;
@@ -708,10 +720,41 @@ void RecoveryBenchmark(int runs, const std::wstring &program, const std::wstring
     const double n = static_cast<double>(cardCounts.size());
     const double slope = (n * sumXY - sumX * sumY) / (n * sumXX - sumX * sumX);
     const double intercept = (sumY - slope * sumX) / n;
-    Row(Format("recovery: median card, %u cards / %u", *most, *fewest), RatioText(growth),
+    Row(Format("%s: median card, %u cards / %u", what, *most, *fewest), RatioText(growth),
         Format("linear, <= %.2fx", LINEAR_TARGET), Verdict(Median(growth) <= LINEAR_TARGET));
-    Row("recovery: total = a + b x cards (least squares)",
+    Row(Format("%s: total = a + b x cards (least squares)", what),
         Format("b = %.2f ms/card, a = %.2f ms", slope, intercept), "", "");
+    if (showFloor) {
+        Row(Format("  the floor's median card, %u cards / %u", *most, *fewest),
+            RatioText(RoundRatios(atMost.floorMedianCardMs, atFewest.floorMedianCardMs)), "", "");
+    }
+}
+
+void RecoveryBenchmark(int runs, const std::wstring &program, const std::wstring &folder,
+                       const std::vector<unsigned> &cardCounts)
+{
+    std::vector<CountRuns> counts(cardCounts.size());
+    for (int round = 0; round < runs; ++round) {
+        // Forwards, then backwards, as the start-ups.
+        for (std::size_t step = 0; step < cardCounts.size(); ++step) {
+            const std::size_t c = round % 2 == 0 ? step : cardCounts.size() - 1 - step;
+            const Press press = RecoverWithProgram(program, folder, cardCounts[c]);
+            AddCards(counts[c], press.program, press.floor, true);
+        }
+    }
+
+    for (std::size_t c = 0; c < cardCounts.size(); ++c) {
+        const CountRuns &count = counts[c];
+        const std::string cards = Format("%u card%s", cardCounts[c], cardCounts[c] == 1 ? "" : "s");
+        Row("recovery, " + cards + ": per card, program / floor", RatioText(count.ratios),
+            Format("<= %.2fx", CARD_TARGET), Verdict(Median(count.ratios) <= CARD_TARGET));
+        Row("recovery, " + cards + ": per card, median (ms)",
+            Format("device %.2f; own: program %.2f, floor %.2f", Median(count.deviceMs),
+                   Median(count.programOwnMs), Median(count.floorOwnMs)),
+            "", "");
+    }
+
+    GrowthRows("recovery", cardCounts, counts, false);
 }
 
 // ---- the reader ----
@@ -771,17 +814,19 @@ struct READER_MODE {
     const char *lineOfEachFile;  // in the reader's output
 };
 
-// One run, from its start to its end, in ms; with `check`, its output is
-// looked at too.
+// One run in `folder`, from its start to its end, in ms; with `check`, its
+// output must hold `lines` lines that start with `lineOfEach`.
 double TimedRun(const std::wstring &program, const std::wstring &arguments,
-                const std::wstring &files, const std::string &lineOfEachFile, bool check)
+                const std::wstring &folder, const std::vector<std::wstring> &environment,
+                const std::string &lineOfEach, std::size_t lines, bool check)
 {
     ProcessStart start;
     start.program = program;
     start.arguments = arguments;
-    start.folder = files;
-    start.outputFile = files + L".out";
-    start.errorFile = files + L".err";
+    start.folder = folder;
+    start.environment = environment;
+    start.outputFile = folder + L".out";
+    start.errorFile = folder + L".err";
     const std::int64_t startedAt = CounterNow();
     DWORD exitCode = 1;
     {
@@ -799,10 +844,10 @@ double TimedRun(const std::wstring &program, const std::wstring &arguments,
              exitCode);
     }
     if (check) {
-        const std::size_t lines = LinesStartingWith(ReadWholeFile(start.outputFile), lineOfEachFile);
-        if (lines != READER_FILES) {
-            Fail("%s %s printed %zu lines for %u files", Narrow(program).c_str(),
-                 Narrow(arguments).c_str(), lines, READER_FILES);
+        const std::size_t found = LinesStartingWith(ReadWholeFile(start.outputFile), lineOfEach);
+        if (found != lines) {
+            Fail("%s %s printed %zu lines where %zu were due", Narrow(program).c_str(),
+                 Narrow(arguments).c_str(), found, lines);
         }
     }
     return ms;
@@ -827,13 +872,14 @@ void ReaderBenchmark(int runs, const std::wstring &reader, const std::wstring &f
         // Once each first, with their output checked, for the system's file
         // caches; then forwards and backwards in turn.
         for (const auto &each : programs) {
-            TimedRun(each.program, each.arguments, files, each.lineOfEachFile, true);
+            TimedRun(each.program, each.arguments, files, {}, each.lineOfEachFile, READER_FILES,
+                     true);
         }
         for (int round = 0; round < runs; ++round) {
             for (std::size_t i = 0; i < _countof(programs); ++i) {
                 const std::size_t which = round % 2 == 0 ? i : _countof(programs) - 1 - i;
                 ms[which].push_back(TimedRun(programs[which].program, programs[which].arguments,
-                                             files, "", false));
+                                             files, {}, "", 0, false));
             }
         }
         const std::vector<double> ratios = RoundRatios(ms[0], ms[1]);
@@ -848,6 +894,113 @@ void ReaderBenchmark(int runs, const std::wstring &reader, const std::wstring &f
                    Median(ms[2])),
             "", "");
     }
+}
+
+// ---- the cards ----
+
+// One run over the cards, as the call log shows it: for each card, from the
+// return of the call before its open (the list, or the card before's close)
+// to its close's return, so that what kvtdiag does with a card's words falls
+// into the next card's time.
+struct CardsRun {
+    std::vector<CardTimes> cards;
+    double wholeMs;  // from the process's start to its end
+};
+
+// A run of `program` over `cards` recovered cards, each at a location of its
+// own, its calls checked: the list, then for each card an open, its reads
+// and a close, every one a success.
+CardsRun ReadCardsOnce(const std::wstring &program, const wchar_t *arguments,
+                       const std::wstring &folder, const wchar_t *who, unsigned cards,
+                       bool checkOutput)
+{
+    SimulatedLibrary library =
+        LibraryOf(std::vector<std::string>(cards, std::string(MAKERS_DESCRIPTION)));
+    for (SimulatedCard &card : library.cards) {
+        card.serialNumber.clear();
+        card.behaviour = EepromLine(RecoveredCardWords());
+    }
+    library.settings = DEVICE_LATENCIES;
+    std::wstring log;
+    const std::vector<std::wstring> settings = SimulatorFor(library, folder, who, cards, log);
+    // A working folder of its own, with its output beside it.
+    const std::wstring workingFolder = folder + L"\\cards-" + who;
+    CreateDirectoryW(workingFolder.c_str(), nullptr);
+    CardsRun run = {{}, TimedRun(program, arguments, workingFolder, settings, "Verdict: ", cards,
+                                 checkOutput)};
+    const std::vector<LoggedCall> calls = ReadCallLog(log);
+    std::size_t reads = 0;
+    std::uint64_t cardStartUs = 0;
+    std::uint64_t deviceUs = 0;
+    for (const LoggedCall &call : calls) {
+        if (!Succeeded(call) || call.returnUs < call.enterUs) {
+            Fail("%ls over %u cards: a failed or garbled call %s", who, cards, call.call.c_str());
+        }
+        const std::string name = CallName(call.call);
+        reads += name == "FT_ReadEE" ? 1 : 0;
+        if (name == "FT_GetDeviceInfoList") {
+            cardStartUs = call.returnUs;
+        } else if (name != "FT_CreateDeviceInfoList") {
+            deviceUs += call.returnUs - call.enterUs;
+        }
+        if (name == "FT_Close") {
+            run.cards.push_back({static_cast<double>(deviceUs) / 1000.0,
+                                 static_cast<double>(call.returnUs - cardStartUs) / 1000.0});
+            cardStartUs = call.returnUs;
+            deviceUs = 0;
+        }
+    }
+    if (reads != static_cast<std::size_t>(cards) * EEPROM_DUMP_WORDS || run.cards.size() != cards) {
+        Fail("%ls over %u cards: %zu reads and %zu closes", who, cards, reads, run.cards.size());
+    }
+    return run;
+}
+
+void CardsBenchmark(int runs, const std::wstring &reader, const std::wstring &floor,
+                    const std::wstring &folder, const std::vector<unsigned> &cardCounts)
+{
+    std::vector<CountRuns> counts(cardCounts.size());
+    // kvtdiag's whole process over the floor's, one a pair of runs.
+    std::vector<std::vector<double>> wholeRatios(cardCounts.size());
+    for (int round = 0; round < runs; ++round) {
+        for (std::size_t step = 0; step < cardCounts.size(); ++step) {
+            const std::size_t c = round % 2 == 0 ? step : cardCounts.size() - 1 - step;
+            const unsigned cards = cardCounts[c];
+            // At least CARD_PAIRS_A_ROUND pairs of cards a round at every
+            // count, so that a few cards get as many pairs as many cards.
+            const unsigned pairs = cards >= CARD_PAIRS_A_ROUND ? 1 : CARD_PAIRS_A_ROUND / cards;
+            for (unsigned pair = 0; pair < pairs; ++pair) {
+                // The two runs of a pair in one order, then in the other.
+                const bool readerFirst = (round + static_cast<int>(step + pair)) % 2 == 0;
+                const bool check = round == 0 && pair == 0;
+                CardsRun first = ReadCardsOnce(readerFirst ? reader : floor,
+                                               readerFirst ? L"/cards" : L"", folder,
+                                               readerFirst ? L"kvtdiag" : L"card_floor", cards,
+                                               check && readerFirst);
+                CardsRun second = ReadCardsOnce(readerFirst ? floor : reader,
+                                                readerFirst ? L"" : L"/cards", folder,
+                                                readerFirst ? L"card_floor" : L"kvtdiag", cards,
+                                                check && !readerFirst);
+                const CardsRun &readerRun = readerFirst ? first : second;
+                const CardsRun &floorRun = readerFirst ? second : first;
+                AddCards(counts[c], readerRun.cards, floorRun.cards, pair == 0);
+                wholeRatios[c].push_back(readerRun.wholeMs / floorRun.wholeMs);
+            }
+        }
+    }
+    for (std::size_t c = 0; c < cardCounts.size(); ++c) {
+        const CountRuns &count = counts[c];
+        const std::string cards = Format("%u card%s", cardCounts[c], cardCounts[c] == 1 ? "" : "s");
+        Row("cards, " + cards + ": per card, /cards / floor", RatioText(count.ratios),
+            Format("<= %.2fx", CARD_READING_TARGET),
+            Verdict(Median(count.ratios) <= CARD_READING_TARGET));
+        Row("cards, " + cards + ": per card, median (ms)",
+            Format("device %.2f; own: kvtdiag %.2f, floor %.2f", Median(count.deviceMs),
+                   Median(count.programOwnMs), Median(count.floorOwnMs)),
+            "", "");
+        Row("  whole process, start to end: /cards / floor", RatioText(wholeRatios[c]), "", "");
+    }
+    GrowthRows("cards", cardCounts, counts, true);
 }
 
 std::wstring Argument(wchar_t **arguments, int count, int index)
@@ -868,6 +1021,19 @@ unsigned Count(const std::wstring &argument, const char *name)
     return static_cast<unsigned>(count);
 }
 
+// CARDS...: the arguments from `first` on.
+std::vector<unsigned> CardCounts(wchar_t **arguments, int count, int first)
+{
+    std::vector<unsigned> cardCounts;
+    for (int i = first; i < count; ++i) {
+        cardCounts.push_back(Count(arguments[i], "CARDS"));
+    }
+    if (cardCounts.empty()) {
+        Fail("no CARDS given");
+    }
+    return cardCounts;
+}
+
 }  // namespace
 
 int wmain(int argumentCount, wchar_t **arguments)
@@ -885,16 +1051,16 @@ int wmain(int argumentCount, wchar_t **arguments)
                          Argument(arguments, argumentCount, 5),
                          Argument(arguments, argumentCount, 6));
     } else if (mode == L"recovery") {
-        std::vector<unsigned> cardCounts;
-        for (int i = 5; i < argumentCount; ++i) {
-            cardCounts.push_back(Count(arguments[i], "CARDS"));
-        }
-        if (cardCounts.empty()) {
-            Fail("no CARDS given");
-        }
         RecoveryBenchmark(static_cast<int>(Count(Argument(arguments, argumentCount, 2), "RUNS")),
                           Argument(arguments, argumentCount, 3),
-                          Argument(arguments, argumentCount, 4), cardCounts);
+                          Argument(arguments, argumentCount, 4),
+                          CardCounts(arguments, argumentCount, 5));
+    } else if (mode == L"cards") {
+        CardsBenchmark(static_cast<int>(Count(Argument(arguments, argumentCount, 2), "RUNS")),
+                       Argument(arguments, argumentCount, 3),
+                       Argument(arguments, argumentCount, 4),
+                       Argument(arguments, argumentCount, 5),
+                       CardCounts(arguments, argumentCount, 6));
     } else if (mode == L"reader") {
         ReaderBenchmark(static_cast<int>(Count(Argument(arguments, argumentCount, 2), "RUNS")),
                         Argument(arguments, argumentCount, 3),

@@ -37,6 +37,26 @@ void PrintRecord(DWORD index, const FT_DEVICE_LIST_INFO_NODE &record)
 
 }  // namespace
 
+FT_STATUS ListDeviceRecords(DWORD &count, FT_DEVICE_LIST_INFO_NODE *&records)
+{
+    const DWORD allocatedCount = count;
+    records = static_cast<FT_DEVICE_LIST_INFO_NODE *>(std::malloc(DeviceListBytes(allocatedCount)));
+    if (records == nullptr) {
+        count = 0;
+        return FT_OK;
+    }
+    const FT_STATUS status = FT_GetDeviceInfoList(records, &count);
+    if (status != FT_OK) {
+        // The records were not filled: offer none of them.
+        count = 0;
+        return status;
+    }
+    if (count > allocatedCount) {
+        count = allocatedCount;
+    }
+    return FT_OK;
+}
+
 void EnumerateDevices()
 {
     AppState.lastStatus = FT_CreateDeviceInfoList(&AppState.deviceCount);
@@ -51,22 +71,9 @@ void EnumerateDevices()
         return;
     }
 
-    const DWORD allocatedCount = AppState.deviceCount;
-    AppState.deviceList =
-        static_cast<FT_DEVICE_LIST_INFO_NODE *>(std::malloc(DeviceListBytes(allocatedCount)));
-    if (AppState.deviceList == nullptr) {
-        AppState.deviceCount = 0;
-        return;
-    }
-
-    AppState.lastStatus = FT_GetDeviceInfoList(AppState.deviceList, &AppState.deviceCount);
+    AppState.lastStatus = ListDeviceRecords(AppState.deviceCount, AppState.deviceList);
     if (AppState.lastStatus != FT_OK) {
-        // The records were not filled: offer none of them.
-        AppState.deviceCount = 0;
         return;
-    }
-    if (AppState.deviceCount > allocatedCount) {
-        AppState.deviceCount = allocatedCount;
     }
 
     for (DWORD index = 0; index < AppState.deviceCount; ++index) {

@@ -7,15 +7,20 @@
 
 namespace {
 
-const wchar_t DEVICE_LIBRARY_FILE_NAME[] = L"ftd2xx.dll";
+// Wide for the loader, 8-bit for a message.
+#define DEVICE_LIBRARY_FILE "ftd2xx.dll"
+const wchar_t DEVICE_LIBRARY_FILE_NAME[] = L"" DEVICE_LIBRARY_FILE;
+const char DEVICE_LIBRARY_FILE_NAME_TEXT[] = DEVICE_LIBRARY_FILE;
 
 struct LIBRARY_ENTRIES {
     bool loaded;
+    HMODULE library;
     CreateDeviceInfoListProc createDeviceInfoList;
     GetDeviceInfoListProc getDeviceInfoList;
     OpenExProc openEx;
     ReadEEProc readEE;
     EepromProgramProc eepromProgram;
+    CloseProc close;
 };
 
 LIBRARY_ENTRIES libraryEntries;
@@ -23,6 +28,7 @@ LIBRARY_ENTRIES libraryEntries;
 void BindEntries(HMODULE library)
 {
     libraryEntries.loaded = true;
+    libraryEntries.library = library;
     if (library == nullptr) {
         return;
     }
@@ -33,6 +39,7 @@ void BindEntries(HMODULE library)
     libraryEntries.openEx = FindEntry<OpenExProc>(library, FT_OPEN_EX_EXPORT);
     libraryEntries.readEE = FindEntry<ReadEEProc>(library, FT_READ_EE_EXPORT);
     libraryEntries.eepromProgram = FindEntry<EepromProgramProc>(library, FT_EEPROM_PROGRAM_EXPORT);
+    libraryEntries.close = FindEntry<CloseProc>(library, FT_CLOSE_EXPORT);
 }
 
 // The longest path the wide functions take, in units, terminator included.
@@ -160,4 +167,24 @@ FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWO
     return entry != nullptr ? entry(handle, eepromData, eepromDataSize, manufacturer,
                                     manufacturerId, description, serialNumber)
                             : LIBRARY_UNAVAILABLE;
+}
+
+FT_STATUS WINAPI FT_Close(FT_HANDLE handle)
+{
+    CloseProc entry = Library().close;
+    return entry != nullptr ? entry(handle) : LIBRARY_UNAVAILABLE;
+}
+
+const char *MissingDeviceLibraryPart(const char *const *exportNames, std::size_t count)
+{
+    const HMODULE library = Library().library;
+    if (library == nullptr) {
+        return DEVICE_LIBRARY_FILE_NAME_TEXT;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (GetProcAddress(library, exportNames[i]) == nullptr) {
+            return exportNames[i];
+        }
+    }
+    return nullptr;
 }

@@ -1,5 +1,5 @@
-// The five operations of the vendor's D2XX device library that the program
-// uses, with our own declarations of the types they exchange. The library is
+// The operations of the vendor's D2XX device library that the programs use
+// (kvtdiag only lists, opens, reads and closes), with our own declarations of the types they exchange. The library is
 // a closed DLL reached at run time (see device_library.cpp); the layouts
 // below are those of its 32-bit build and are pinned by static_asserts.
 #pragma once
@@ -19,8 +19,14 @@ const FT_STATUS FT_OK = 0;
 // could not be found.
 const FT_STATUS LIBRARY_UNAVAILABLE = 0x1000;
 
-// Flags of FT_OpenEx.
+// Flags of FT_OpenEx. By location, its first argument is the record's
+// LocId itself, widened to a pointer, not the address of one.
 const DWORD FT_OPEN_BY_DESCRIPTION = 2;
+const DWORD FT_OPEN_BY_LOCATION = 4;
+
+// Bit 0 of a record's Flags: the device is open, here or in another
+// program; one open elsewhere is listed without its other fields.
+const DWORD FT_FLAGS_OPENED = 1;
 
 // FT_EEPROM_HEADER.deviceType of the FT-X series.
 const DWORD FT_DEVICE_X_SERIES = 9;
@@ -90,6 +96,7 @@ static_assert(offsetof(FT_EEPROM_X_SERIES, common) == 0, "common offset");
 #define FT_OPEN_EX_EXPORT "FT_OpenEx"
 #define FT_READ_EE_EXPORT "FT_ReadEE"
 #define FT_EEPROM_PROGRAM_EXPORT "FT_EEPROM_Program"
+#define FT_CLOSE_EXPORT "FT_Close"
 
 // The exports' own signatures, for the pointers GetProcAddress gives.
 typedef FT_STATUS(WINAPI *CreateDeviceInfoListProc)(DWORD *);
@@ -98,6 +105,7 @@ typedef FT_STATUS(WINAPI *OpenExProc)(const void *, DWORD, FT_HANDLE *);
 typedef FT_STATUS(WINAPI *ReadEEProc)(FT_HANDLE, DWORD, WORD *);
 typedef FT_STATUS(WINAPI *EepromProgramProc)(FT_HANDLE, const void *, DWORD, const char *,
                                              const char *, const char *, const char *);
+typedef FT_STATUS(WINAPI *CloseProc)(FT_HANDLE);
 
 // An export of a loaded library, or null when it has none. FARPROC is the
 // loader's generic code pointer; every entry is cast back to the exact
@@ -120,7 +128,15 @@ FT_STATUS WINAPI FT_ReadEE(FT_HANDLE handle, DWORD wordOffset, WORD *word);
 FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWORD eepromDataSize,
                                    const char *manufacturer, const char *manufacturerId,
                                    const char *description, const char *serialNumber);
+FT_STATUS WINAPI FT_Close(FT_HANDLE handle);
 }
+
+// For a caller that tells the user what is missing, where the operations
+// would only return LIBRARY_UNAVAILABLE: loads the library as the first
+// operation would, then returns null when it was found with every export
+// named in `exportNames`; otherwise the library's file name when it was not
+// found at all, or the first of those exports it lacks.
+const char *MissingDeviceLibraryPart(const char *const *exportNames, std::size_t count);
 
 // The library is loaded at the first operation, only from the program's own
 // folder or the system folder. Where the system's loader has the safe search

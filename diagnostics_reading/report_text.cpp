@@ -141,6 +141,11 @@ void AddWordLines(REPORT_TEXT &report, const DIAGNOSTICS_WORDS &words)
 
 }  // namespace
 
+void AppendText(REPORT_TEXT &text, const char *part)
+{
+    Append(text, part);
+}
+
 void AppendDecimal(REPORT_TEXT &text, std::size_t value)
 {
     char digits[24];

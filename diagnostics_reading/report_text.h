@@ -38,6 +38,7 @@ void FormatDiagnosticsReport(const DECODED_EEPROM &eeprom, const RECOVERY_EXPECT
 // The values of the report's lines, as they stand after the label, each
 // appended to `text`; a field that has none reads "not read" or
 // "unreadable". The CSV table shows the same.
+void AppendText(REPORT_TEXT &text, const char *part);
 void AppendDecimal(REPORT_TEXT &text, std::size_t value);
 void AppendHexWord(REPORT_TEXT &text, unsigned value);  // 0x0403
 // "valid", "invalid" or "not read".

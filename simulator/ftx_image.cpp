@@ -45,7 +45,39 @@ void PutWord(std::vector<WORD> &words, std::size_t byteOffset, unsigned value)
     PutByte(words, byteOffset + 1, value >> 8);
 }
 
+// The string whose pointer is the `index`th, 0 the manufacturer's, into
+// the field; empty when the pointer or descriptor makes no sense.
+void ReadString(const std::vector<WORD> &words, std::size_t index, unsigned char *field,
+                std::size_t size)
+{
+    std::memset(field, 0, size);
+    if (words.size() < IMAGE_WORDS) {
+        return;
+    }
+    const std::size_t offset = ByteAt(words, FIRST_POINTER_BYTE + 2 * index);
+    const std::size_t length = ByteAt(words, FIRST_POINTER_BYTE + 2 * index + 1);
+    if (offset % 2 != 0 || length < 2 || length % 2 != 0 || offset + length > STRING_AREA_END_BYTE ||
+        ByteAt(words, offset) != length || ByteAt(words, offset + 1) != STRING_DESCRIPTOR) {
+        return;
+    }
+    for (std::size_t k = 0; k < (length - 2) / 2 && k < size; ++k) {
+        const WORD unit = words[offset / 2 + 1 + k];
+        field[k] = static_cast<unsigned char>(unit > 0xFF ? '?' : unit);
+    }
+}
+
 }  // namespace
+
+void ReadFtxListing(const std::vector<WORD> &words, unsigned char *serialNumber,
+                    std::size_t serialNumberSize, unsigned char *description,
+                    std::size_t descriptionSize)
+{
+    ReadString(words, 1, description, descriptionSize);
+    ReadString(words, 2, serialNumber, serialNumberSize);
+    if (words.size() < IMAGE_WORDS || (ByteAt(words, CHIP_OPTIONS_BYTE) & SERIAL_NUMBER_ENABLED) == 0) {
+        std::memset(serialNumber, 0, serialNumberSize);
+    }
+}
 
 WORD FtxChecksum(const std::vector<WORD> &words)
 {

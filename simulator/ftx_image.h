@@ -6,6 +6,7 @@
 
 #include "device_library.h"
 
+#include <cstddef>
 #include <vector>
 
 // Word 0x7F as the chip computes it: over words 0x00 to 0x11 and 0x40 to
@@ -18,3 +19,12 @@ WORD FtxChecksum(const std::vector<WORD> &words);
 // descriptors do not fit into the string area.
 bool WriteFtxImage(std::vector<WORD> &words, const FT_EEPROM_X_SERIES &record,
                    const char *manufacturer, const char *description, const char *serialNumber);
+
+// The strings a card with these words enumerates with, as the listing's
+// 8-bit fields: the description from the product string, the serial number
+// from its string when the chip's option enables it, each unit a byte (a
+// unit above 0xFF as '?'), cut at the field's size. A string whose pointer
+// or descriptor makes no sense reads empty.
+void ReadFtxListing(const std::vector<WORD> &words, unsigned char *serialNumber,
+                    std::size_t serialNumberSize, unsigned char *description,
+                    std::size_t descriptionSize);

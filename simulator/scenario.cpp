@@ -9,7 +9,7 @@
 
 const char *const OPERATION_NAMES[OPERATION_COUNT] = {
     "FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_OpenEx", "FT_ReadEE",
-    "FT_EEPROM_Program"};
+    "FT_EEPROM_Program", "FT_Close"};
 
 namespace {
 
@@ -84,12 +84,13 @@ enum DeviceKey {
     KEY_EEPROM,
     KEY_EEPROM_WORDS,
     KEY_HANDLE,
+    KEY_CLOSE_STATUS,
     DEVICE_KEY_COUNT
 };
 const char *const DEVICE_KEYS[DEVICE_KEY_COUNT] = {
     "flags",          "type",          "id",           "locid",           "serial",
     "description",    "held",          "open_status",  "read_fail_offset", "read_fail_status",
-    "program_status", "eeprom",        "eeprom_words", "handle"};
+    "program_status", "eeprom",        "eeprom_words", "handle",           "close_status"};
 
 enum GlobalKey {
     KEY_CREATE_STATUS,
@@ -502,6 +503,8 @@ bool ParseDeviceValue(Parser &parser, int key, const std::string &name, const st
         return ParseValue(parser, name, value, device.eepromWords);
     case KEY_HANDLE:
         return ParseValue(parser, name, value, device.listedHandle);
+    case KEY_CLOSE_STATUS:
+        return ParseStatus(parser, name, value, device.closeStatus);
     default:
         return Fail(parser, "unknown key");
     }
@@ -553,6 +556,12 @@ bool ParseLine(Parser &parser, const std::string &rawLine)
 }
 
 }  // namespace
+
+void ListFromWords(SimulatedDevice &device)
+{
+    ReadFtxListing(device.eeprom, device.serialNumber, _countof(device.serialNumber),
+                   device.description, _countof(device.description));
+}
 
 void LoadDefaultScenario(Scenario &scenario)
 {

@@ -15,6 +15,7 @@ enum Operation {
     OPERATION_OPEN_EX,
     OPERATION_READ_EE,
     OPERATION_EEPROM_PROGRAM,
+    OPERATION_CLOSE,
     OPERATION_COUNT
 };
 
@@ -32,23 +33,31 @@ struct SimulatedDevice {
     DWORD id;
     DWORD locId;
     // Raw bytes as the listing carries them, zero padded; a full field has
-    // no terminator.
+    // no terminator. The scenario's, until the card has been programmed:
+    // from then on each enumeration takes them from its words.
     unsigned char serialNumber[DEVICE_SERIAL_NUMBER_SIZE];
     unsigned char description[DEVICE_DESCRIPTION_SIZE];
+    bool programmed;  // here or, through the state file, in an earlier process
     bool held;  // open in another program
     FT_STATUS openStatus;
     bool hasReadFailOffset;
     DWORD readFailOffset;
     FT_STATUS readFailStatus;
     FT_STATUS programStatus;
+    FT_STATUS closeStatus;  // not 0: FT_Close fails, and the device stays open
     std::vector<WORD> eeprom;  // from offset 0; words past the end read 0xFFFF
     DWORD eepromWords;         // reads at or past this fail
     DWORD listedHandle;        // the listing's ftHandle while not open here
 
     // State while the process runs.
-    bool open;
+    bool open;        // until FT_Close
     bool openFailed;  // an FT_OpenEx got its open_status
 };
+
+// What a programmed card enumerates with: the description and serial
+// number that its words now hold, as a real card shows them once the
+// system enumerates it again.
+void ListFromWords(SimulatedDevice &device);
 
 struct Scenario {
     bool valid;

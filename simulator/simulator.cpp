@@ -1,4 +1,4 @@
-// The five exports. Each call: stamp the entry, act on the scenario's
+// The six exports. Each call: stamp the entry, act on the scenario's
 // devices, wait out the configured latency, stamp the return, then append
 // its log line.
 #include "device_library.h"
@@ -236,6 +236,14 @@ SimulatedDevice *OpenedDevice(FT_HANDLE handle)
     return device.open ? &device : nullptr;
 }
 
+// The device a call on `handle` acts on: FT_OK with the device, or why
+// there is none.
+FT_STATUS DeviceOfHandle(FT_HANDLE handle, SimulatedDevice *&device)
+{
+    device = scenario.valid ? OpenedDevice(handle) : nullptr;
+    return !scenario.valid ? SIM_SCENARIO_INVALID : device == nullptr ? SIM_INVALID_HANDLE : FT_OK;
+}
+
 void FillRecord(FT_DEVICE_LIST_INFO_NODE &record, const SimulatedDevice &device, std::size_t index)
 {
     std::memset(&record, 0, sizeof(record));
@@ -252,6 +260,20 @@ void FillRecord(FT_DEVICE_LIST_INFO_NODE &record, const SimulatedDevice &device,
     record.ftHandle = device.open ? HandleOf(index)
                                   : reinterpret_cast<FT_HANDLE>(
                                         static_cast<std::uintptr_t>(device.listedHandle));
+}
+
+// Whether the device is the one FT_OpenEx's argument names: by its
+// description, `textLength` bytes of `text`, or by its location.
+bool IsNamedBy(const SimulatedDevice &device, DWORD flags, const char *text,
+               std::size_t textLength)
+{
+    if (flags == FT_OPEN_BY_LOCATION) {
+        return device.locId == static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(text));
+    }
+    // The description field with its implied terminator.
+    const std::size_t length = BoundedTextLength(reinterpret_cast<const char *>(device.description),
+                                                 sizeof(device.description));
+    return length == textLength && std::memcmp(device.description, text, length) == 0;
 }
 
 }  // namespace
@@ -272,6 +294,12 @@ FT_STATUS WINAPI FT_CreateDeviceInfoList(DWORD *deviceCount)
         count = scenario.hasCreateCount ? scenario.createCount
                                         : static_cast<DWORD>(scenario.devices.size());
         *deviceCount = count;
+        // A new list sees a programmed card as the system enumerates it now.
+        for (SimulatedDevice &device : scenario.devices) {
+            if (device.programmed) {
+                ListFromWords(device);
+            }
+        }
     }
     std::string results = " count=";
     if (status == FT_OK) {
@@ -339,7 +367,7 @@ FT_STATUS WINAPI FT_OpenEx(const void *argument, DWORD flags, FT_HANDLE *handle)
     if (flags == FT_OPEN_BY_DESCRIPTION && text != nullptr) {
         textLength = BoundedTextLength(text, STRING_READ_LIMIT);
         AppendQuotedBytes(call.text, reinterpret_cast<const unsigned char *>(text), textLength);
-    } else if (text == nullptr) {
+    } else if (text == nullptr && flags != FT_OPEN_BY_LOCATION) {
         call.text += "null";
     } else {
         AppendHex(call.text, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(text)), 1);
@@ -351,9 +379,9 @@ FT_STATUS WINAPI FT_OpenEx(const void *argument, DWORD flags, FT_HANDLE *handle)
     std::size_t openedIndex = 0;
     if (!scenario.valid) {
         status = SIM_SCENARIO_INVALID;
-    } else if (handle == nullptr || text == nullptr) {
+    } else if (handle == nullptr || (text == nullptr && flags != FT_OPEN_BY_LOCATION)) {
         status = SIM_INVALID_PARAMETER;
-    } else if (flags != FT_OPEN_BY_DESCRIPTION) {
+    } else if (flags != FT_OPEN_BY_DESCRIPTION && flags != FT_OPEN_BY_LOCATION) {
         status = SIM_NOT_SUPPORTED;
     } else {
         // The first matching device not yet tried; one whose open failed
@@ -363,11 +391,7 @@ FT_STATUS WINAPI FT_OpenEx(const void *argument, DWORD flags, FT_HANDLE *handle)
         const SimulatedDevice *failedMatch = nullptr;
         for (std::size_t i = 0; i < scenario.devices.size() && !attempted; ++i) {
             SimulatedDevice &device = scenario.devices[i];
-            // The description field with its implied terminator.
-            const std::size_t length =
-                BoundedTextLength(reinterpret_cast<const char *>(device.description),
-                              sizeof(device.description));
-            if (length != textLength || std::memcmp(device.description, text, length) != 0) {
+            if (!IsNamedBy(device, flags, text, textLength)) {
                 continue;
             }
             if (device.held || device.open) {
@@ -412,24 +436,22 @@ FT_STATUS WINAPI FT_ReadEE(FT_HANDLE handle, DWORD wordOffset, WORD *word)
     call.text += " offset=";
     AppendDecimal(call.text, wordOffset);
 
-    FT_STATUS status = FT_OK;
     WORD value = 0xFFFF;
-    SimulatedDevice *device = scenario.valid ? OpenedDevice(handle) : nullptr;
-    if (!scenario.valid) {
-        status = SIM_SCENARIO_INVALID;
-    } else if (device == nullptr) {
-        status = SIM_INVALID_HANDLE;
-    } else if (word == nullptr) {
-        status = SIM_INVALID_PARAMETER;
-    } else if (device->hasReadFailOffset && wordOffset == device->readFailOffset) {
-        status = device->readFailStatus;
-    } else if (wordOffset >= device->eepromWords) {
-        status = SIM_IO_ERROR;
-    } else {
-        if (wordOffset < device->eeprom.size()) {
-            value = device->eeprom[wordOffset];
+    SimulatedDevice *device = nullptr;
+    FT_STATUS status = DeviceOfHandle(handle, device);
+    if (status == FT_OK) {
+        if (word == nullptr) {
+            status = SIM_INVALID_PARAMETER;
+        } else if (device->hasReadFailOffset && wordOffset == device->readFailOffset) {
+            status = device->readFailStatus;
+        } else if (wordOffset >= device->eepromWords) {
+            status = SIM_IO_ERROR;
+        } else {
+            if (wordOffset < device->eeprom.size()) {
+                value = device->eeprom[wordOffset];
+            }
+            *word = value;
         }
-        *word = value;
     }
     std::string results = " word=";
     if (status == FT_OK) {
@@ -475,13 +497,9 @@ FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWO
     call.text += " serial=";
     AppendQuotedString(call.text, serialNumber, STRING_READ_LIMIT);
 
-    FT_STATUS status = FT_OK;
-    SimulatedDevice *device = scenario.valid ? OpenedDevice(handle) : nullptr;
-    if (!scenario.valid) {
-        status = SIM_SCENARIO_INVALID;
-    } else if (device == nullptr) {
-        status = SIM_INVALID_HANDLE;
-    } else {
+    SimulatedDevice *device = nullptr;
+    FT_STATUS status = DeviceOfHandle(handle, device);
+    if (status == FT_OK) {
         if (device->programStatus != FT_OK) {
             status = device->programStatus;
         } else if (data == nullptr || eepromDataSize != sizeof(FT_EEPROM_X_SERIES) ||
@@ -498,12 +516,32 @@ FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWO
             // Laid out into the card's words, which later reads return.
             FT_EEPROM_X_SERIES record;
             std::memcpy(&record, data, sizeof record);
-            if (!WriteFtxImage(device->eeprom, record, manufacturerText.c_str(),
-                               descriptionText.c_str(), serialNumberText.c_str())) {
+            if (WriteFtxImage(device->eeprom, record, manufacturerText.c_str(),
+                              descriptionText.c_str(), serialNumberText.c_str())) {
+                device->programmed = true;
+            } else {
                 status = SIM_INVALID_PARAMETER;
             }
         }
         SaveCardState();
+    }
+    return EndCall(call, status, std::string());
+}
+
+FT_STATUS WINAPI FT_Close(FT_HANDLE handle)
+{
+    Call call;
+    BeginCall(call, OPERATION_CLOSE);
+    call.text += " handle=";
+    AppendHandle(call.text, handle);
+    SimulatedDevice *device = nullptr;
+    FT_STATUS status = DeviceOfHandle(handle, device);
+    if (status == FT_OK) {
+        status = device->closeStatus;
+    }
+    if (status == FT_OK) {
+        // Free for the next open; its handle no longer reaches it.
+        device->open = false;
     }
     return EndCall(call, status, std::string());
 }

@@ -5,6 +5,9 @@
 namespace {
 
 const char CARD_WORD[] = "card ";
+// After the card's number: its words hold what a programming call wrote, so
+// it enumerates with the strings in them.
+const char PROGRAMMED_WORD[] = " programmed";
 
 bool Fail(std::string &error, std::size_t lineNumber, const std::string &message)
 {
@@ -36,6 +39,7 @@ bool ParseWords(const std::string &text, std::vector<WORD> &words, std::string &
 bool ParseCardState(const char *text, std::size_t size, Scenario &scenario, std::string &error)
 {
     std::vector<std::vector<WORD>> cards;
+    std::vector<bool> programmed;
     std::size_t position = 0;
     std::size_t lineNumber = 0;
     while (position < size) {
@@ -60,8 +64,9 @@ bool ParseCardState(const char *text, std::size_t size, Scenario &scenario, std:
         while (nameEnd > 0 && IsBlank(line[nameEnd - 1])) {
             --nameEnd;
         }
-        if (equals == std::string::npos || first != 0 || line.compare(0, nameEnd, expected) != 0 ||
-            nameEnd != expected.size()) {
+        const std::string name = line.substr(0, nameEnd);
+        const bool wasProgrammed = name == expected + PROGRAMMED_WORD;
+        if (equals == std::string::npos || first != 0 || (name != expected && !wasProgrammed)) {
             return Fail(error, lineNumber, "expected \"" + expected + " = WORD ...\"");
         }
         std::vector<WORD> words;
@@ -74,6 +79,7 @@ bool ParseCardState(const char *text, std::size_t size, Scenario &scenario, std:
             return Fail(error, lineNumber, "more cards than the scenario has");
         }
         cards.push_back(words);
+        programmed.push_back(wasProgrammed);
     }
     if (cards.empty()) {
         return true;  // nothing kept yet
@@ -86,7 +92,12 @@ bool ParseCardState(const char *text, std::size_t size, Scenario &scenario, std:
         return Fail(error, lineNumber, message);
     }
     for (std::size_t i = 0; i < cards.size(); ++i) {
-        scenario.devices[i].eeprom = cards[i];
+        SimulatedDevice &device = scenario.devices[i];
+        device.eeprom = cards[i];
+        device.programmed = programmed[i];
+        if (device.programmed) {
+            ListFromWords(device);
+        }
     }
     return true;
 }
@@ -97,6 +108,9 @@ std::string CardStateText(const Scenario &scenario)
     for (std::size_t i = 0; i < scenario.devices.size(); ++i) {
         text += CARD_WORD;
         AppendDecimal(text, i);
+        if (scenario.devices[i].programmed) {
+            text += PROGRAMMED_WORD;
+        }
         text += " =";
         for (const WORD word : scenario.devices[i].eeprom) {
             text += ' ';

@@ -1,7 +1,8 @@
 // The FTSIM_STATE file: every simulated card's EEPROM words, kept from one
 // process to the next as a real card keeps its EEPROM. One line per card,
-// in scenario order: "card N = WORD WORD ...", words in hex; '#' lines
-// are comments.
+// in scenario order: "card N = WORD WORD ...", words in hex, or "card N
+// programmed = ..." for a card that a programming call wrote, which
+// enumerates with the strings in its words; '#' lines are comments.
 #pragma once
 
 #include "scenario.h"

@@ -1,9 +1,11 @@
 // Runs the program's device code in a process of its own, as the window
 // would, for the device tests:
 //   device_probe [by-full-path NAME] [wait-for FILE] enumerate
-//   device_probe [by-full-path NAME] [wait-for FILE] recover xTEXT [xTEXT ...]
+//   device_probe [by-full-path NAME] [wait-for FILE] recover xTEXT|relist [xTEXT|relist ...]
 // where TEXT is the selection text as hex UTF-16 units, four digits each
-// ("x" alone is the empty text). Each text is one press of the button.
+// ("x" alone is the empty text). Each text is one press of the button;
+// "relist" enumerates the devices once more, as a program started afresh
+// would, and prints the listing after the first.
 // NAME, when given, has the library loaded the way of systems without the
 // safe search flags, under that file name. With FILE, the probe waits after
 // the listing until FILE exists, so that a test can change the working
@@ -139,6 +141,11 @@ int wmain(int argc, wchar_t **argv)
         boxHook = SetWindowsHookExW(WH_CBT, WatchForBoxes, nullptr, GetCurrentThreadId());
         for (int i = command + 1; i < argc; ++i) {
             std::wstring text;
+            if (std::wcscmp(argv[i], L"relist") == 0) {
+                EnumerateDevices();
+                std::fflush(stdout);
+                continue;
+            }
             if (!DecodeText(argv[i], text)) {
                 std::fprintf(stderr, "bad text argument %d\n", i);
                 return 2;

@@ -188,14 +188,3 @@ EepromWords DistinctWords(unsigned seed)
     }
     return words;
 }
-
-std::string EepromLine(const EepromWords &words)
-{
-    std::string line = "eeprom =";
-    for (unsigned word : words) {
-        char text[8];
-        std::snprintf(text, sizeof text, " 0x%04x", word);
-        line += text;
-    }
-    return line + "\n";
-}

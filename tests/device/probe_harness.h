@@ -67,6 +67,3 @@ std::wstring DiagnosticsFilePath(const ProbeResult &result);
 
 // 129 distinct words, so a word out of place shows in a file.
 EepromWords DistinctWords(unsigned seed);
-
-// A card's EEPROM words as its scenario block gives them.
-std::string EepromLine(const EepromWords &words);

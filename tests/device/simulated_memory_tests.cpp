@@ -97,7 +97,9 @@ TEST(SimulatedMemory, ProgrammedCardReadsAsTheRecoveryImageInTheNextRun)
     ASSERT_EQ(CallsNamed(first.calls, "FT_EEPROM_Program").size(), 1u);
     ASSERT_TRUE(FileExists(place.stateFile)) << "no state after a programming call";
 
-    const ProbeResult second = RunIn(place, ".second", library, {L"Card", L"Other"});
+    // Enumerated anew, the card shows the description now in its words.
+    const ProbeResult second =
+        RunIn(place, ".second", library, {Widen(MAKERS_DESCRIPTION), L"Other"});
     EXPECT_EQ(second.finalState, FinalState(2, 0));
     const std::wstring folder = place.workingFolder + L"\\";
     // The card as it came in, as it was after the first run, and the other
@@ -110,6 +112,39 @@ TEST(SimulatedMemory, ProgrammedCardReadsAsTheRecoveryImageInTheNextRun)
     REPORT_PARTS report = ReportParts(ReportOnBytes(recovered));
     EXPECT_EQ(report.values["Verdict"], "as the recovery image");
     EXPECT_EQ(report.values["Release"], Format("0x%04x", static_cast<unsigned>(incoming[0x03])));
+}
+
+// Once programmed, a card lists with the description and serial number in
+// its words, as a real card enumerated anew: in the same process at the next
+// listing, and in the next process through the state. Its neighbour keeps
+// the listing its scenario gives it.
+TEST(SimulatedMemory, ProgrammedCardListsWithTheStringsInItsWords)
+{
+    const SharedPlace place = MakeSharedPlace();
+    const SimulatedLibrary library = {
+        {Card("Card", EepromLine(IncomingWords())), Card("Other", EepromLine(DistinctWords(11)))}};
+    const std::string card = "Type=0x9\r\nID=0x4036015\r\nLocId=0x21\r\n";
+    const std::string before = "Number of devices is 2\r\nDev 0:\r\nFlags=0x2\r\n" + card +
+                               "SerialNumber=AB12CD34\r\nDescription=Card\r\n\r\n";
+    const std::string other =
+        "Dev 1:\r\nFlags=0x2\r\n" + card + "SerialNumber=AB12CD34\r\nDescription=Other\r\n\r\n";
+    const std::string recovered = "SerialNumber=\r\nDescription=" + std::string(MAKERS_DESCRIPTION) +
+                                  "\r\n\r\n";
+
+    ProbeOptions options;
+    options.workingFolder = place.workingFolder;
+    options.stateFile = place.stateFile;
+    options.runName = ".first";
+    const ProbeResult first = RunProbe(library, {L"recover", PressWith(L"Card"), L"relist"}, options);
+    EXPECT_EQ(first.finalState, FinalState(2, 0));
+    // Still open here: the program never closes a card.
+    EXPECT_EQ(first.standardOutput, before + other + "Number of devices is 2\r\nDev 0:\r\nFlags=0x3\r\n" +
+                                        card + recovered + other);
+
+    options.runName = ".second";
+    const ProbeResult second = RunProbe(library, {L"enumerate"}, options);
+    EXPECT_EQ(second.standardOutput,
+              "Number of devices is 2\r\nDev 0:\r\nFlags=0x2\r\n" + card + recovered + other);
 }
 
 TEST(SimulatedMemory, BuiltInCardRemembersToo)

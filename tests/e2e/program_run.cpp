@@ -84,8 +84,10 @@ ProgramRun::ProgramRun(const StartOptions &options)
         setupError = LastErrorText("writing the scenario");
         return;
     }
-    start.environment = SimulatorSettings(scenario, Joined(folder, CALL_LOG_FILE),
-                                          options.cardsRemember ? Joined(folder, STATE_FILE) : L"");
+    simulatorSettings = ::SimulatorSettings(
+        scenario, Joined(folder, CALL_LOG_FILE),
+        options.cardsRemember ? Joined(folder, STATE_FILE) : L"");
+    start.environment = simulatorSettings;
     start.arguments = options.arguments;
     start.folder = folder;
     start.outputFile = Joined(folder, OUTPUT_FILE);

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scenario_builder.h"
 #include "test_process.h"
@@ -57,12 +58,16 @@ public:
     long long FileSize(const std::wstring &name) const;  // -1 when missing
 
     const std::wstring &Folder() const { return folder; }
+    // The simulator's settings that the program was given, for another
+    // program of the build run in the same folder afterwards.
+    const std::vector<std::wstring> &SimulatorSettings() const { return simulatorSettings; }
 
     // Keeps the working folder after the run, for a look at a failure.
     void KeepFolder() { keepFolder = true; }
 
 private:
     std::wstring folder;
+    std::vector<std::wstring> simulatorSettings;
     std::string setupError;
     std::unique_ptr<TestProcess> process;
     bool keepFolder = false;

@@ -8,23 +8,16 @@
 #include "test_process.h"
 #include "time_limits.h"
 
-std::string WithoutCarriageReturns(std::string text)
-{
-    std::string plain;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            plain += text[i];
-        }
-    }
-    return plain;
-}
+namespace {
 
-READER_RUN RunReader(const std::wstring &folder, const std::wstring &arguments,
-                     const std::wstring &outputFile, HANDLE outputHandle)
+READER_RUN RunReaderAt(const std::wstring &program, const std::wstring &folder,
+                       const std::wstring &arguments, const std::vector<std::wstring> &environment,
+                       const std::wstring &outputFile, HANDLE outputHandle)
 {
     ProcessStart start;
-    start.program = WindowsPathOf(KVTDIAG_EXE);
+    start.program = program;
     start.arguments = arguments;
+    start.environment = environment;
     start.folder = folder;
     start.outputHandle = outputHandle;
     if (outputHandle == nullptr) {
@@ -44,6 +37,27 @@ READER_RUN RunReader(const std::wstring &folder, const std::wstring &arguments,
     }
     run.errors = WithoutCarriageReturns(ReadWholeFile(start.errorFile));
     return run;
+}
+
+}  // namespace
+
+READER_RUN RunReader(const std::wstring &folder, const std::wstring &arguments,
+                     const std::wstring &outputFile, HANDLE outputHandle)
+{
+    return RunReaderAt(WindowsPathOf(KVTDIAG_EXE), folder, arguments, {}, outputFile,
+                       outputHandle);
+}
+
+READER_RUN RunReaderBeside(const char *library, const std::wstring &folder,
+                           const std::wstring &arguments,
+                           const std::vector<std::wstring> &environment)
+{
+    const std::wstring program = folder + L"\\kvtdiag.exe";
+    EXPECT_TRUE(CopyBuiltFile(KVTDIAG_EXE, program)) << "copying " KVTDIAG_EXE;
+    if (library != nullptr) {
+        EXPECT_TRUE(CopyBuiltFile(library, folder + L"\\ftd2xx.dll")) << "copying " << library;
+    }
+    return RunReaderAt(program, folder, arguments, environment, std::wstring(), nullptr);
 }
 
 bool StartsWith(const std::string &text, const std::string &start)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "test_text.h"
+
 const DWORD EXIT_ALL_READ = 0;
 const DWORD EXIT_SOME_NOT_READ = 1;
 const DWORD EXIT_USAGE = 2;
@@ -26,6 +28,12 @@ READER_RUN RunReader(const std::wstring &folder, const std::wstring &arguments,
                      const std::wstring &outputFile = std::wstring(),
                      HANDLE outputHandle = nullptr);
 
-std::string WithoutCarriageReturns(std::string text);
+// The same with kvtdiag.exe copied into `folder`, beside a copy of the
+// device library `library` (a path of the build tree; null: none), and
+// these settings in its environment, such as the simulator's.
+READER_RUN RunReaderBeside(const char *library, const std::wstring &folder,
+                           const std::wstring &arguments,
+                           const std::vector<std::wstring> &environment);
+
 bool StartsWith(const std::string &text, const std::string &start);
 std::vector<std::string> LinesOf(const std::string &text);

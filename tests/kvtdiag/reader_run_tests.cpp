@@ -27,11 +27,14 @@ const std::string RECOVERED = FileBytes(RecoveredCardWords(), 129);
 
 // Nothing at all, or the table asked for without a file to put in it, or
 // the workbook without its name or with one that is no workbook's, as when
-// its name was left out before the files: no file is written.
+// its name was left out before the files: no file is written. Or the
+// attached cards, which are read instead of files, with a file.
 TEST(ReaderRun, WithoutFilesPrintsUsageAndFails)
 {
     for (const wchar_t *arguments :
-         {L"", L"/csv", L"/xlsx", L"/xlsx returns.xlsx", L"/xlsx a.dat b.dat", L"/xlsx .xlsx a.dat"}) {
+         {L"", L"/csv", L"/xlsx", L"/xlsx returns.xlsx", L"/xlsx a.dat b.dat", L"/xlsx .xlsx a.dat",
+          L"/cards a.dat", L"/csv /cards a.dat", L"/cards /csv /xlsx cards.xlsx",
+          L"/cards /xlsx"}) {
         SCOPED_TRACE(Narrow(arguments));
         const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
         const READER_RUN run = RunReader(folder, arguments);

@@ -10,6 +10,13 @@ SimulatedCard Card(const std::string &description, const std::string &behaviour)
     return card;
 }
 
+SimulatedCard CardAt(DWORD location, const std::string &description, const std::string &behaviour)
+{
+    SimulatedCard card = Card(description, behaviour);
+    card.locId = location;
+    return card;
+}
+
 SimulatedLibrary LibraryOf(const std::vector<std::string> &descriptions)
 {
     SimulatedLibrary library;
@@ -38,6 +45,15 @@ std::string ScenarioText(const SimulatedLibrary &library)
         text += card.behaviour;
     }
     return text;
+}
+
+std::string EepromLine(const std::vector<std::uint16_t> &words)
+{
+    std::string line = "eeprom =";
+    for (const unsigned word : words) {
+        line += Format(" 0x%04x", word);
+    }
+    return line + "\n";
 }
 
 std::string Quoted(const std::string &bytes)

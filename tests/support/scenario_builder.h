@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct SimulatedCard {
 };
 
 SimulatedCard Card(const std::string &description, const std::string &behaviour = "");
+// The same at a location of its own.
+SimulatedCard CardAt(DWORD location, const std::string &description,
+                     const std::string &behaviour = "");
 
 struct SimulatedLibrary {
     std::vector<SimulatedCard> cards{};
@@ -41,6 +45,9 @@ struct SimulatedLibrary {
 SimulatedLibrary LibraryOf(const std::vector<std::string> &descriptions);
 
 std::string ScenarioText(const SimulatedLibrary &library);
+
+// A card's EEPROM words as a line of its [device] block gives them.
+std::string EepromLine(const std::vector<std::uint16_t> &words);
 
 // An 8-bit string in double quotes as a scenario file takes it and the call
 // log writes it: printable ASCII as it is; quotes, backslashes and every

@@ -32,3 +32,14 @@ std::string LastErrorText(const char *what)
 {
     return std::string(what) + " failed, error " + std::to_string(GetLastError());
 }
+
+std::string WithoutCarriageReturns(std::string text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            plain += text[i];
+        }
+    }
+    return plain;
+}

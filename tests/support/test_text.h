@@ -13,6 +13,9 @@ std::wstring Widen(const std::string &bytes);
 // other unit as \uXXXX.
 std::string Narrow(const std::wstring &text);
 
+// A text as written through a text mode stream, with each CR LF made LF.
+std::string WithoutCarriageReturns(std::string text);
+
 // "WHAT failed, error N" with the thread's last error.
 std::string LastErrorText(const char *what);
 

@@ -1,0 +1,247 @@
+#include "attached_cards.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console_output.h"
+#include "device_enumeration.h"
+#include "diagnostics_file_format.h"
+#include "report_text.h"
+
+namespace {
+
+// What the reading calls, and nothing that writes.
+const char *const READING_EXPORTS[] = {FT_CREATE_DEVICE_INFO_LIST_EXPORT,
+                                       FT_GET_DEVICE_INFO_LIST_EXPORT, FT_OPEN_EX_EXPORT,
+                                       FT_READ_EE_EXPORT, FT_CLOSE_EXPORT};
+
+// Large, so kept out of the stack.
+REPORT_TEXT cardName;
+unsigned char cardBytes[DIAGNOSTICS_FILE_MAX_BYTES];
+
+void Say(const char *text)
+{
+    WriteAsciiText(stderr, text, std::strlen(text));
+}
+
+void SayStatus(const char *call, FT_STATUS status)
+{
+    REPORT_TEXT text = {};
+    AppendText(text, " (");
+    AppendText(text, call);
+    AppendText(text, " status ");
+    AppendDecimal(text, status);
+    AppendText(text, ")");
+    WriteAsciiText(stderr, text.text, text.length);
+}
+
+void AppendHex(REPORT_TEXT &text, DWORD value)
+{
+    static const char DIGITS[] = "0123456789abcdef";
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = DIGITS[value & 0xFu];
+        value >>= 4;
+    } while (value != 0);
+    AppendText(text, "0x");
+    while (count > 0) {
+        const char digit[2] = {digits[--count], '\0'};
+        AppendText(text, digit);
+    }
+}
+
+// A text field of the record, a byte a unit as the device library gives it;
+// a full field has no terminator.
+void AppendField(REPORT_TEXT &text, const char *field, std::size_t size)
+{
+    DECODED_STRING string = {};
+    string.state = FIELD_READ;
+    while (string.length < size && field[string.length] != '\0') {
+        string.text[string.length] = static_cast<unsigned char>(field[string.length]);
+        ++string.length;
+    }
+    AppendStringValue(text, string, true);
+}
+
+// "card 0, location 0x21, serial number "AB12CD34", description "...""
+void NameCard(const char *kind, DWORD index, const FT_DEVICE_LIST_INFO_NODE &record)
+{
+    cardName.length = 0;
+    cardName.text[0] = '\0';
+    AppendText(cardName, kind);
+    AppendDecimal(cardName, index);
+    AppendText(cardName, ", location ");
+    AppendHex(cardName, record.LocId);
+    AppendText(cardName, ", serial number ");
+    AppendField(cardName, record.SerialNumber, sizeof record.SerialNumber);
+    AppendText(cardName, ", description ");
+    AppendField(cardName, record.Description, sizeof record.Description);
+}
+
+// "kvtdiag: NAME: " and the reason; the caller ends the line.
+void SayAboutCard(const char *reason)
+{
+    Say("kvtdiag: ");
+    WriteAsciiText(stderr, cardName.text, cardName.length);
+    Say(": ");
+    Say(reason);
+}
+
+// A location that another device of the list has too names both: an open
+// by it could reach either, and the report would name the wrong one. A
+// device open elsewhere is listed without its location.
+bool SharesLocation(const ATTACHED_DEVICES &devices, DWORD index, DWORD &other)
+{
+    for (other = 0; other < devices.count; ++other) {
+        const FT_DEVICE_LIST_INFO_NODE &record = devices.records[other];
+        if (other != index && (record.Flags & FT_FLAGS_OPENED) == 0 &&
+            record.LocId == devices.records[index].LocId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Words 0 up to the first read that fails; the number of bytes they fill.
+std::size_t ReadWords(FT_HANDLE handle)
+{
+    std::size_t size = 0;
+    for (DWORD offset = 0; offset < EEPROM_DUMP_WORDS; ++offset) {
+        WORD word = 0;
+        if (FT_ReadEE(handle, offset, &word) != FT_OK) {
+            break;
+        }
+        cardBytes[size++] = static_cast<unsigned char>(word & 0xFF);
+        cardBytes[size++] = static_cast<unsigned char>(word >> 8);
+    }
+    return size;
+}
+
+// One card: true when it was read whole and closed.
+bool ReadCard(const ATTACHED_DEVICES &devices, DWORD index, CARD_ACTION action,
+              const void *context)
+{
+    const FT_DEVICE_LIST_INFO_NODE &record = devices.records[index];
+    DWORD other = 0;
+    if (SharesLocation(devices, index, other)) {
+        SayAboutCard("has the location of device ");
+        REPORT_TEXT text = {};
+        AppendDecimal(text, other);
+        WriteAsciiText(stderr, text.text, text.length);
+        Say(" too, so neither can be opened apart from the other: not read\n");
+        return false;
+    }
+    // The location, not an address: the library takes the number itself.
+    FT_HANDLE handle = nullptr;
+    const FT_STATUS opened = FT_OpenEx(
+        reinterpret_cast<const void *>(static_cast<std::uintptr_t>(record.LocId)),
+        FT_OPEN_BY_LOCATION, &handle);
+    if (opened != FT_OK) {
+        SayAboutCard("cannot be opened");
+        SayStatus("FT_OpenEx", opened);
+        Say(": not read; close any program that holds it, Quelbrin among them\n");
+        return false;
+    }
+    const std::size_t size = ReadWords(handle);
+    const FT_STATUS closed = FT_Close(handle);
+    action(cardName.text, cardName.length, cardBytes, size, context);
+    if (closed != FT_OK) {
+        SayAboutCard("cannot be closed");
+        SayStatus("FT_Close", closed);
+        Say("\n");
+    }
+    return size == DIAGNOSTICS_FILE_MAX_BYTES && closed == FT_OK;
+}
+
+}  // namespace
+
+bool ListAttachedDevices(ATTACHED_DEVICES &devices)
+{
+    devices.count = 0;
+    devices.records = nullptr;
+    const char *missing = MissingDeviceLibraryPart(READING_EXPORTS, _countof(READING_EXPORTS));
+    if (missing != nullptr) {
+        bool exportMissing = false;
+        for (const char *name : READING_EXPORTS) {
+            exportMissing = exportMissing || name == missing;
+        }
+        Say(exportMissing ? "kvtdiag: the device library lacks " : "kvtdiag: ");
+        Say(missing);
+        Say(exportMissing ? ": install the card's D2XX driver anew\n"
+                          : ", the device library, is neither beside kvtdiag.exe nor in the "
+                            "Windows system folder: install the card's D2XX driver\n");
+        return false;
+    }
+    FT_STATUS status = FT_CreateDeviceInfoList(&devices.count);
+    if (status != FT_OK) {
+        Say("kvtdiag: the device library cannot list the devices");
+        SayStatus("FT_CreateDeviceInfoList", status);
+        Say("\n");
+        devices.count = 0;
+        return false;
+    }
+    if (devices.count == 0) {
+        Say("kvtdiag: no device is attached\n");
+        return false;
+    }
+    const DWORD counted = devices.count;
+    status = ListDeviceRecords(devices.count, devices.records);
+    if (status != FT_OK) {
+        Say("kvtdiag: the device library cannot list the devices");
+        SayStatus("FT_GetDeviceInfoList", status);
+        Say("\n");
+        return false;
+    }
+    if (devices.records == nullptr && counted > 0) {
+        Say("kvtdiag: out of memory\n");
+        return false;
+    }
+    if (devices.count == 0) {
+        Say("kvtdiag: no device is attached\n");
+        return false;
+    }
+    return true;
+}
+
+void FreeAttachedDevices(ATTACHED_DEVICES &devices)
+{
+    std::free(devices.records);
+    devices.records = nullptr;
+    devices.count = 0;
+}
+
+bool ReadAttachedCards(const ATTACHED_DEVICES &devices, CARD_ACTION action, const void *context)
+{
+    bool allRead = true;
+    DWORD cards = 0;
+    for (DWORD index = 0; index < devices.count; ++index) {
+        const FT_DEVICE_LIST_INFO_NODE &record = devices.records[index];
+        // A device open elsewhere is listed without its kind or strings.
+        if ((record.Flags & FT_FLAGS_OPENED) != 0) {
+            NameCard("card ", index, record);
+            SayAboutCard("open in another program: not read; close it first (Quelbrin keeps "
+                         "the cards it repaired open while it runs)\n");
+            allRead = false;
+            ++cards;
+        } else if (record.Type != FT_DEVICE_X_SERIES) {
+            NameCard("device ", index, record);
+            SayAboutCard("not an FT-X chip (type ");
+            REPORT_TEXT text = {};
+            AppendHex(text, record.Type);
+            WriteAsciiText(stderr, text.text, text.length);
+            Say("): not read\n");
+        } else {
+            NameCard("card ", index, record);
+            allRead = ReadCard(devices, index, action, context) && allRead;
+            ++cards;
+        }
+    }
+    if (cards == 0) {
+        Say("kvtdiag: no FT-X card is attached\n");
+        return false;
+    }
+    return allRead;
+}

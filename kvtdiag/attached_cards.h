@@ -1,0 +1,36 @@
+// kvtdiag /cards: the attached cards read in place, through the device
+// library that Quelbrin uses, loaded by Quelbrin's own loader and only
+// here, so that reading files needs no driver. Of the library, only its
+// list, open, read and close functions are called: nothing is ever written
+// to a card.
+#pragma once
+
+#include <cstddef>
+
+#include "device_library.h"
+
+struct ATTACHED_DEVICES {
+    DWORD count;
+    FT_DEVICE_LIST_INFO_NODE *records;  // count of them, the caller's to free
+};
+
+// Loads the library and lists the attached devices. False, with one line on
+// standard error, when the library or one of the functions the reading needs
+// cannot be found, the list cannot be made or no device is attached.
+bool ListAttachedDevices(ATTACHED_DEVICES &devices);
+void FreeAttachedDevices(ATTACHED_DEVICES &devices);
+
+// What each card read is handed to: its name, the line that heads its
+// report ("card 0, location 0x21, serial number ..., description ..."),
+// ASCII; and its words 0 up to the first read that failed, as a diagnostics
+// file holds them (word k at byte 2k, low byte first).
+typedef void (*CARD_ACTION)(const char *name, std::size_t nameLength, const unsigned char *bytes,
+                            std::size_t size, const void *context);
+
+// Opens each FT-X card of the list by its location, reads its words, closes
+// it and hands it to `action`, in the list's order. A device of another
+// kind gets one line on standard error and is not read; so does a card that
+// is held open elsewhere, cannot be told apart from another by its location,
+// or cannot be opened or closed. True when every FT-X card was read whole and
+// closed, and there was at least one.
+bool ReadAttachedCards(const ATTACHED_DEVICES &devices, CARD_ACTION action, const void *context);
