@@ -20,10 +20,15 @@ earlier="left by an earlier run"
 if [ "${AS_AN_ORDINARY_USER_IN:-}" = "" ]; then
     dir=$(mktemp -d /tmp/quelbrin-as-a-user.XXXXXX)
     trap 'chmod -R u+rwx "$dir" 2>/dev/null; rm -rf "$dir" 2>/dev/null || true' EXIT
-    mkdir "$dir/program" "$dir/home"
-    cp "$probe" "$simulator" "$dir/program/"
+    # The user may not reach the checkout (CI's lies in /root): the cases
+    # run from a copy of this script and of the scripts' library.
+    mkdir "$dir/program" "$dir/home" "$dir/scripts"
+    cp "$probe" "$simulator" "$0" "$dir/program/"
+    cp "$root/scripts/common.sh" "$dir/scripts/"
+    self=$dir/program/$(basename "$0")
+    set -- "$dir" "$probe" "$simulator" "$press"
     if [ "$(id -u)" -ne 0 ]; then
-        AS_AN_ORDINARY_USER_IN=$dir sh "$0" "$@"
+        AS_AN_ORDINARY_USER_IN=$dir sh "$self" "$@"
         exit
     fi
     # Another test run may be making the user at the same time.
@@ -33,7 +38,7 @@ if [ "${AS_AN_ORDINARY_USER_IN:-}" = "" ]; then
     chown -R "$user:" "$dir"
     chmod 755 "$dir"
     setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --clear-groups \
-        env HOME="$dir/home" AS_AN_ORDINARY_USER_IN="$dir" sh "$0" "$@"
+        env HOME="$dir/home" AS_AN_ORDINARY_USER_IN="$dir" sh "$self" "$@"
     exit
 fi
 
