@@ -494,7 +494,8 @@ Proc FindEntryOrFail(HMODULE library, const char *exportName)
 
 // What the program must do for each card, back to back, in a process of
 // its own: the same library calls with the same image, and the diagnostics
-// file written as the dump writes it (open, two bytes a word, flush, close).
+// file written as the dump writes it (kept and created new, one write of the
+// words, written through to the disk, closed).
 // What the library, its log and the file cost a caller that does nothing in
 // between.
 void MakeFloorCalls(unsigned cards)
@@ -525,28 +526,30 @@ void MakeFloorCalls(unsigned cards)
     if (getList(records.data(), &count) != FT_OK) {
         Fail("floor: the list call failed");
     }
+    // One press, as the program's.
+    ForgetKeptFileNumber();
     for (unsigned card = 0; card < cards; ++card) {
         FT_HANDLE handle = nullptr;
         if (openEx(MAKERS_DESCRIPTION, FT_OPEN_BY_DESCRIPTION, &handle) != FT_OK) {
             Fail("floor: the open failed");
         }
-        // Keeping the file of the card before is required work too, and
-        // the same for both: the program's own.
-        if (!KeepEarlierDiagnosticsFile()) {
-            Fail("floor: cannot keep the earlier %s", DIAGNOSTICS_FILE_NAME);
+        // Keeping the file of the card before and creating the new one are
+        // required work too, and the same for both: the program's own.
+        const HANDLE file = CreateNewDiagnosticsFile();
+        if (file == INVALID_HANDLE_VALUE) {
+            Fail("floor: cannot keep the earlier %s or create it", DIAGNOSTICS_FILE_NAME);
         }
-        std::FILE *file = std::fopen(DIAGNOSTICS_FILE_NAME, "wb");
-        if (file == nullptr) {
-            Fail("floor: cannot create %s", DIAGNOSTICS_FILE_NAME);
-        }
+        unsigned char bytes[DIAGNOSTICS_FILE_MAX_BYTES];
+        DWORD length = 0;
         for (DWORD offset = 0; offset < EEPROM_DUMP_WORDS; ++offset) {
             WORD word = 0;
             readEE(handle, offset, &word);
-            const unsigned char bytes[2] = {static_cast<unsigned char>(word & 0xFF),
-                                            static_cast<unsigned char>(word >> 8)};
-            std::fwrite(bytes, 1, sizeof bytes, file);
+            bytes[length++] = static_cast<unsigned char>(word & 0xFF);
+            bytes[length++] = static_cast<unsigned char>(word >> 8);
         }
-        if (std::fflush(file) != 0 || std::fclose(file) != 0) {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes, length, &written, nullptr) || written != length ||
+            !FlushFileBuffers(file) || !CloseHandle(file)) {
             Fail("floor: cannot write %s", DIAGNOSTICS_FILE_NAME);
         }
         program(handle, &xSeriesImage, sizeof xSeriesImage, manufacturerText, manufacturerIdText,
