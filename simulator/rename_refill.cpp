@@ -1,5 +1,6 @@
 #include "rename_refill.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "call_log.h"
@@ -37,8 +38,13 @@ void MakeRefill()
 
 BOOL WINAPI MoveFileExThenRefill(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
+    const std::uint64_t enter = CounterToMicroseconds(CounterNow());
     const BOOL moved = realMoveFileEx(from, to, flags);
     const DWORD error = GetLastError();
+    std::string line = "MoveFileExW flags=";
+    AppendHex(line, flags, 1);
+    line += moved ? " -> 1" : " -> 0";
+    AppendLogLine(enter, CounterToMicroseconds(CounterNow()), line);
     if (moved && refillsLeft > 0 && from != nullptr && _wcsicmp(from, refillName.c_str()) == 0) {
         --refillsLeft;
         MakeRefill();

@@ -12,5 +12,6 @@
 // After each of the next `count` renames that move a file away from `name`
 // (as the program gives it, compared ignoring case) and succeed, a new file
 // `name` is created at once, holding "made by another copy K\n", K counting
-// from 1. False when the program imports no MoveFileExW.
+// from 1. Every call is logged, "MoveFileExW flags=0x8 -> 1" with its flags
+// and result. False when the program imports no MoveFileExW.
 bool RefillAfterRenames(const std::wstring &name, DWORD count);

@@ -103,6 +103,12 @@ TEST_P(AnotherCopyInTheGap, LosesNoFile)
     // made or the attempts are spent.
     const unsigned made = c.programmed ? c.refills : DIAGNOSTICS_FILE_ATTEMPTS;
     EXPECT_EQ(CallsNamed(result.calls, "FTSIM").size(), made);
+    // Every rename through to the disk, and never over a file.
+    const std::vector<std::string> renames = CallsNamed(result.calls, "MoveFileExW");
+    EXPECT_GE(renames.size(), made);
+    for (const std::string &rename : renames) {
+        EXPECT_EQ(CallField(rename, "flags"), "0x8") << "MOVEFILE_WRITE_THROUGH alone";
+    }
     const FolderFiles files = FilesIn(result.workingFolder);
     EXPECT_EQ(files.size(), 1 + made + (c.programmed ? 1 : 0));
     const std::vector<std::wstring> earlier = NamesHolding(files, EARLIER_BYTES);
@@ -133,6 +139,42 @@ const RefillCase REFILL_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(KeptFiles, AnotherCopyInTheGap, testing::ValuesIn(REFILL_CASES),
                          CaseName());
+
+// ---- nobody renames or deletes the file while it is written ----
+
+struct WHILE_WRITTEN {
+    bool renamed;
+    bool deleted;
+    bool duringTheDump;
+};
+WHILE_WRITTEN whileWritten;
+
+// Once the dump has created its file, tries what another copy or a
+// cleaner would.
+void RenameAndDeleteTheFileDuringTheDump(const std::wstring &folder, const std::wstring &callLog)
+{
+    const std::wstring path = folder + L"\\" + FIXED_NAME;
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(path); }));
+    whileWritten.renamed =
+        MoveFileExW(path.c_str(), (folder + L"\\" + KeptName(1)).c_str(), 0) != 0;
+    whileWritten.deleted = DeleteFileW(path.c_str()) != 0;
+    whileWritten.duringTheDump = CallsNamed(ReadCallLog(callLog), "FT_ReadEE").size() < 129;
+}
+
+TEST(Dump, NobodyRenamesOrDeletesTheFileWhileTheDumpWritesIt)
+{
+    const EepromWords words = DistinctWords(17);
+    ProbeOptions options;
+    options.whileRunning = RenameAndDeleteTheFileDuringTheDump;
+    const ProbeResult result =
+        RunProbe({{Card("Card", EepromLine(words))}, 0, "latency_ms.FT_ReadEE = 20\n"},
+                 {L"recover", PressWith(L"Card")}, options);
+    ASSERT_TRUE(whileWritten.duringTheDump) << "the dump was over before the tries";
+    EXPECT_FALSE(whileWritten.renamed);
+    EXPECT_FALSE(whileWritten.deleted);
+    EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)), FileBytes(words, 129));
+    EXPECT_EQ(FilesIn(result.workingFolder).size(), 1u);
+}
 
 // ---- two copies pressing at once ----
 
