@@ -184,6 +184,7 @@ const unsigned COPY_ROUNDS = 6;
 
 struct TWO_COPIES {
     std::wstring goFile;  // both copies' first open waits for it
+    std::string secondRunName;
     std::wstring firstLog;
     SimulatedLibrary secondLibrary;
     ProbeResult second;
@@ -232,7 +233,7 @@ void PressWithTheSecondCopy(const std::wstring &folder, const std::wstring &firs
     twoCopies.firstLog = firstLog;
     ProbeOptions options;
     options.workingFolder = folder;
-    options.runName = "-second";
+    options.runName = twoCopies.secondRunName.c_str();
     options.whileRunning = LetBothGo;
     twoCopies.second = RunProbe(twoCopies.secondLibrary, {L"recover", PressWith(L"Twin")}, options);
 }
@@ -267,9 +268,13 @@ TEST(KeptFiles, TwoCopiesPressingAtOnceLoseNoFile)
     for (unsigned round = 0; round < COPY_ROUNDS; ++round) {
         DeleteFileW(twoCopies.goFile.c_str());
         twoCopies.secondLibrary = CopysCards(round, 1);
+        // Folders of their own in every round: Wine may not have let go of
+        // the last round's files yet.
+        const std::string firstRunName = "-first-" + std::to_string(round);
+        twoCopies.secondRunName = "-second-" + std::to_string(round);
         ProbeOptions options;
         options.workingFolder = folder;
-        options.runName = "-first";
+        options.runName = firstRunName.c_str();
         options.whileRunning = PressWithTheSecondCopy;
         const ProbeResult first =
             RunProbe(CopysCards(round, 0), {L"recover", PressWith(L"Twin")}, options);
