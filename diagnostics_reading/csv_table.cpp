@@ -1,7 +1,5 @@
 #include "csv_table.h"
 
-#include "report_text.h"
-
 namespace {
 
 const char CSV_LINE_END[] = "\r\n";
@@ -22,7 +20,8 @@ void AppendByte(CSV_ROW &row, char byte)
 bool NeedsQuotes(const char *text, std::size_t length)
 {
     for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] == ',' || text[i] == '"' || text[i] == '\r' || text[i] == '\n') {
+        if (text[i] == ',' || text[i] == '"' || text[i] == '\r' || text[i] == '\n' ||
+            text[i] == ';' || text[i] == '\t') {
             return true;
         }
     }
@@ -63,20 +62,6 @@ void AppendField(CSV_ROW &row, const char *text, std::size_t length)
     }
 }
 
-void AppendField(CSV_ROW &row, const REPORT_TEXT &value)
-{
-    AppendField(row, value.text, value.length);
-}
-
-void AppendField(CSV_ROW &row, const char *text)
-{
-    std::size_t length = 0;
-    while (text[length] != '\0') {
-        ++length;
-    }
-    AppendField(row, text, length);
-}
-
 void StartRow(CSV_ROW &row)
 {
     row.length = 0;
@@ -89,70 +74,26 @@ void EndRow(CSV_ROW &row)
     AppendBytes(row, CSV_LINE_END, sizeof CSV_LINE_END - 1);
 }
 
-// A fresh value for the next field.
-REPORT_TEXT &Cleared(REPORT_TEXT &value)
-{
-    value.length = 0;
-    value.text[0] = '\0';
-    return value;
-}
-
 }  // namespace
 
 void FormatCsvHeader(CSV_ROW &row)
 {
     StartRow(row);
-    const char *const columns[] = {"File",
-                                   LABEL_WORDS,
-                                   LABEL_CHECKSUM,
-                                   "Stored checksum",
-                                   LABEL_VENDOR_ID,
-                                   LABEL_PRODUCT_ID,
-                                   LABEL_RELEASE,
-                                   LABEL_POWER,
-                                   LABEL_REMOTE_WAKEUP,
-                                   LABEL_SERIAL_NUMBER_ENABLED,
-                                   LABEL_MANUFACTURER,
-                                   LABEL_DESCRIPTION,
-                                   LABEL_SERIAL_NUMBER,
-                                   LABEL_VERDICT};
-    for (const char *column : columns) {
-        AppendField(row, column);
+    for (const char *column : TABLE_HEADER) {
+        std::size_t length = 0;
+        while (column[length] != '\0') {
+            ++length;
+        }
+        AppendField(row, column, length);
     }
     EndRow(row);
 }
 
-void FormatCsvRow(const char *name, std::size_t nameLength, const DECODED_EEPROM &eeprom,
-                  const RECOVERY_EXPECTATION &expected, CSV_ROW &row)
+void FormatCsvRow(const TABLE_ROW &values, CSV_ROW &row)
 {
     StartRow(row);
-    AppendField(row, name, nameLength);
-    REPORT_TEXT value;
-    AppendDecimal(Cleared(value), eeprom.words.count);
-    AppendField(row, value);
-    AppendChecksumState(Cleared(value), eeprom.checksum);
-    AppendField(row, value);
-    AppendNumberValue(Cleared(value), {eeprom.checksum.state, eeprom.checksum.stored});
-    AppendField(row, value);
-    AppendNumberValue(Cleared(value), eeprom.vendorId);
-    AppendField(row, value);
-    AppendNumberValue(Cleared(value), eeprom.productId);
-    AppendField(row, value);
-    AppendNumberValue(Cleared(value), eeprom.release);
-    AppendField(row, value);
-    AppendPowerValue(Cleared(value), eeprom.power);
-    AppendField(row, value);
-    AppendFlagValue(Cleared(value), eeprom.remoteWakeup);
-    AppendField(row, value);
-    AppendFlagValue(Cleared(value), eeprom.serialNumberEnabled);
-    AppendField(row, value);
-    AppendStringValue(Cleared(value), eeprom.manufacturer, false);
-    AppendField(row, value);
-    AppendStringValue(Cleared(value), eeprom.description, false);
-    AppendField(row, value);
-    AppendStringValue(Cleared(value), eeprom.serialNumber, false);
-    AppendField(row, value);
-    AppendVerdictValue(Cleared(value), JudgeEeprom(eeprom, expected));
-    AppendField(row, value);
+    for (std::size_t i = 0; i < TABLE_COLUMNS; ++i) {
+        AppendField(row, values.values[i], values.lengths[i]);
+    }
     EndRow(row);
 }

@@ -2,14 +2,14 @@
 // system: one CSV table (RFC 4180: fields separated by commas, a field
 // holding a comma, a double quote or a line end put between double quotes
 // with its quotes doubled, rows ended by CR LF), a row a file, with the
-// values of the report. UTF-8, led by its byte-order mark so that Excel
-// reads it as such.
+// values of the report. A field holding a semicolon or a tab is quoted too,
+// so that a spreadsheet that splits on those keeps the row whole. UTF-8,
+// led by its byte-order mark so that Excel reads it as such.
 #pragma once
 
 #include <cstddef>
 
-#include "eeprom_decoding.h"
-#include "recovery_comparison.h"
+#include "table_row.h"
 
 // UTF-8 of the longest file name the system takes, 32767 UTF-16 units.
 const std::size_t CSV_NAME_CAPACITY = 3 * 32767;
@@ -24,13 +24,9 @@ struct CSV_ROW {
 
 const char CSV_BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
 
-// File, Words, Checksum, Stored checksum, then the report's labels from
-// Vendor ID to Verdict.
 void FormatCsvHeader(CSV_ROW &row);
 
-// The row of one file, whose name is given as UTF-8 bytes. Texts as the
-// report writes them, strings without their double quotes; a field that
-// begins with '=', '+', '-', '@', a tab or a CR is led by a "'", so that a
-// spreadsheet takes no text of the file's as a formula.
-void FormatCsvRow(const char *name, std::size_t nameLength, const DECODED_EEPROM &eeprom,
-                  const RECOVERY_EXPECTATION &expected, CSV_ROW &row);
+// The row of one file. A field that begins with '=', '+', '-', '@', a tab
+// or a CR is led by a "'", so that a spreadsheet takes no text of the
+// file's as a formula.
+void FormatCsvRow(const TABLE_ROW &values, CSV_ROW &row);

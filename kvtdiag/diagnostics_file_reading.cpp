@@ -14,21 +14,6 @@ void Refuse(DIAGNOSTICS_FILE &file, const wchar_t *what)
     (void)StringCchCopyW(file.refusal, _countof(file.refusal), what);
 }
 
-// "what (Windows error N, its message)".
-void RefuseWithError(DIAGNOSTICS_FILE &file, const wchar_t *what, DWORD error)
-{
-    wchar_t message[160] = L"";
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, message, _countof(message), nullptr);
-    while (length > 0 && (message[length - 1] == L'\n' || message[length - 1] == L'\r' ||
-                          message[length - 1] == L' ' || message[length - 1] == L'.')) {
-        message[--length] = L'\0';
-    }
-    (void)StringCchPrintfW(file.refusal, _countof(file.refusal),
-                           L"%ls (Windows error %lu%ls%ls)", what, error,
-                           length > 0 ? L", " : L"", message);
-}
-
 // Up to one byte more than a diagnostics file holds, so that a larger one
 // is told apart without reading it all. A file on a disk, the only kind
 // read, comes short only at its end, so one call reads it whole.
@@ -45,6 +30,19 @@ bool ReadAtMostOneByteTooMany(HANDLE handle, DIAGNOSTICS_FILE &file, DWORD &erro
 
 }  // namespace
 
+void DescribeFailure(wchar_t (&text)[REFUSAL_CAPACITY], const wchar_t *what, unsigned long error)
+{
+    wchar_t message[160] = L"";
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, message, _countof(message), nullptr);
+    while (length > 0 && (message[length - 1] == L'\n' || message[length - 1] == L'\r' ||
+                          message[length - 1] == L' ' || message[length - 1] == L'.')) {
+        message[--length] = L'\0';
+    }
+    (void)StringCchPrintfW(text, _countof(text), L"%ls (Windows error %lu%ls%ls)", what, error,
+                           length > 0 ? L", " : L"", message);
+}
+
 bool ReadDiagnosticsFile(const wchar_t *path, DIAGNOSTICS_FILE &file)
 {
     file.size = 0;
@@ -52,7 +50,7 @@ bool ReadDiagnosticsFile(const wchar_t *path, DIAGNOSTICS_FILE &file)
     HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        RefuseWithError(file, L"cannot be opened", GetLastError());
+        DescribeFailure(file.refusal, L"cannot be opened", GetLastError());
         return false;
     }
     DWORD error = 0;
@@ -60,7 +58,7 @@ bool ReadDiagnosticsFile(const wchar_t *path, DIAGNOSTICS_FILE &file)
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         Refuse(file, L"not a diagnostics file: not a file on a disk");
     } else if (!ReadAtMostOneByteTooMany(handle, file, error)) {
-        RefuseWithError(file, L"cannot be read", error);
+        DescribeFailure(file.refusal, L"cannot be read", error);
     } else if (file.size > DIAGNOSTICS_FILE_MAX_BYTES) {
         (void)StringCchPrintfW(file.refusal, _countof(file.refusal),
                                L"not a diagnostics file: larger than %u bytes",

@@ -17,3 +17,6 @@ struct DIAGNOSTICS_FILE {
 };
 
 bool ReadDiagnosticsFile(const wchar_t *path, DIAGNOSTICS_FILE &file);
+
+// "what (Windows error N, its message)", cut to fit.
+void DescribeFailure(wchar_t (&text)[REFUSAL_CAPACITY], const wchar_t *what, unsigned long error);

@@ -1,11 +1,13 @@
 // kvtdiag FILE...: reports on each diagnostics file in the order given, a
 // name with wildcards standing for the files it matches. kvtdiag /csv
-// FILE...: one CSV table of them instead, a row a file. It only reads. A
+// FILE...: one CSV table of them instead, a row a file; kvtdiag /xlsx
+// TABLE.xlsx FILE...: the same table as a workbook. It only reads them. A
 // file that is not a diagnostics file gets one line on standard error, and
 // the run the exit status 1 once all files are done; so do reports that
 // could not be written. In a console window of its own it waits for a key
 // before it ends, so that the window stays open to be read.
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 
 #include "console_output.h"
@@ -16,6 +18,9 @@
 #include "file_patterns.h"
 #include "recovery_expectation.h"
 #include "report_text.h"
+#include "table_row.h"
+#include "workbook_file.h"
+#include "xlsx_workbook.h"
 
 namespace {
 
@@ -24,15 +29,23 @@ const int EXIT_SOME_NOT_READ = 1;
 const int EXIT_USAGE = 2;
 
 const wchar_t USAGE[] = L"usage: kvtdiag FILE...   reports on each Quelbrin diagnostics file; "
-                        L"kvtdiag /csv FILE...   one CSV table of them\n";
+                        L"kvtdiag /csv FILE...   one CSV table of them; "
+                        L"kvtdiag /xlsx TABLE.xlsx FILE...   one workbook of them\n";
 const wchar_t CSV_OPTION[] = L"/csv";
+const wchar_t XLSX_OPTION[] = L"/xlsx";
+// What Excel opens as a workbook; anything else, a diagnostics file given
+// first among others, say, is never overwritten.
+const wchar_t WORKBOOK_EXTENSION[] = L".xlsx";
 
 // Large, so kept out of the stack.
 DIAGNOSTICS_FILE file;
 DECODED_EEPROM eeprom;
 REPORT_TEXT report;
+TABLE_ROW values;
 CSV_ROW row;
 char nameUtf8[CSV_NAME_CAPACITY];
+WORKBOOK_FILE workbookFile;
+WORKBOOK workbook;
 
 void Refuse(const wchar_t *argument, const wchar_t *why)
 {
@@ -67,7 +80,8 @@ bool ReportOn(const wchar_t *path, const void *context)
     return true;
 }
 
-bool AddRowFor(const wchar_t *path, const void *context)
+// The table's values for the file, in `values`.
+bool MakeTableRow(const wchar_t *path, const void *context)
 {
     if (!Decode(path)) {
         return false;
@@ -75,10 +89,35 @@ bool AddRowFor(const wchar_t *path, const void *context)
     std::size_t nameLength = 0;
     // Every name the system can open fits.
     (void)Utf8Of(path, nameUtf8, sizeof nameUtf8, nameLength);
-    FormatCsvRow(nameUtf8, nameLength, eeprom, *static_cast<const RECOVERY_EXPECTATION *>(context),
-                 row);
+    FormatTableRow(nameUtf8, nameLength, eeprom,
+                   *static_cast<const RECOVERY_EXPECTATION *>(context), values);
+    return true;
+}
+
+bool AddRowFor(const wchar_t *path, const void *context)
+{
+    if (!MakeTableRow(path, context)) {
+        return false;
+    }
+    FormatCsvRow(values, row);
     WriteUtf8Text(stdout, row.text, row.length);
     return true;
+}
+
+bool AddWorkbookRowFor(const wchar_t *path, const void *context)
+{
+    if (!MakeTableRow(path, context)) {
+        return false;
+    }
+    AddWorkbookRow(workbook, values);
+    return true;
+}
+
+bool NamesAWorkbook(const wchar_t *name)
+{
+    const std::size_t length = std::wcslen(name);
+    const std::size_t extension = _countof(WORKBOOK_EXTENSION) - 1;
+    return length > extension && _wcsicmp(name + length - extension, WORKBOOK_EXTENSION) == 0;
 }
 
 // The rows carry their own CR LF, and a file or pipe gets the byte-order
@@ -100,20 +139,30 @@ int Run(int argc, wchar_t **argv)
         return EXIT_ALL_READ;
     }
     const bool csv = argc >= 2 && _wcsicmp(argv[1], CSV_OPTION) == 0;
-    const int firstFile = csv ? 2 : 1;
-    if (argc <= firstFile) {
+    const bool xlsx = argc >= 2 && _wcsicmp(argv[1], XLSX_OPTION) == 0;
+    const int firstFile = csv ? 2 : xlsx ? 3 : 1;
+    if (argc <= firstFile || (xlsx && !NamesAWorkbook(argv[2]))) {
         WriteWideText(stderr, USAGE);
         return EXIT_USAGE;
     }
+    const wchar_t *table = xlsx ? argv[2] : nullptr;
     RECOVERY_EXPECTATION expected = {};
     if (!MakeRecoveryExpectation(expected)) {
         WriteWideText(stderr, L"kvtdiag: out of memory\n");
         return EXIT_SOME_NOT_READ;
     }
+    if (xlsx && !CreateWorkbookFile(table, workbookFile)) {
+        Refuse(table, workbookFile.failure);
+        FreeRecoveryExpectation(expected);
+        return EXIT_SOME_NOT_READ;
+    }
     WriteInLargeBlocks(stdout);
-    const FILE_ACTION action = csv ? AddRowFor : ReportOn;
+    const FILE_ACTION action = xlsx ? AddWorkbookRowFor : csv ? AddRowFor : ReportOn;
     if (csv) {
         StartCsvTable();
+    }
+    if (xlsx) {
+        StartWorkbook(workbook, OutputTo(workbookFile));
     }
     bool allRead = true;
     for (int i = firstFile; i < argc; ++i) {
@@ -125,6 +174,10 @@ int Run(int argc, wchar_t **argv)
         }
     }
     FreeRecoveryExpectation(expected);
+    if (xlsx && !CompleteWorkbookFile(workbookFile, FinishWorkbook(workbook), table)) {
+        Refuse(table, workbookFile.failure);
+        return EXIT_SOME_NOT_READ;
+    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         WriteWideText(stderr, csv ? L"kvtdiag: the table could not all be written\n"
                                   : L"kvtdiag: the reports could not all be written\n");

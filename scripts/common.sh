@@ -12,10 +12,15 @@
 #                         or else the date of the checkout's last commit
 #   $signing_variables    the names of the variables through which a maker
 #                         names the key that signs a release
+#   signing_variables_in_environment
+#                         prints the names of the environment's variables
+#                         that begin with SIGNING_, in any case, one a line:
+#                         those of $signing_variables and mistyped ones
 #   start_wine_session    a quiet 32-bit Wine with its prefix in $WINEPREFIX
 #                         ($build/wineprefix unless the caller changes it
 #                         after sourcing), one wineserver, and an
-#                         X display (Xvfb when there is none, or HEADLESS=1)
+#                         X display (Xvfb when there is none, or HEADLESS=1),
+#                         and no debugger started on a crash
 
 # shellcheck shell=sh disable=SC2154 # $root and $build are the caller's
 : "${root:?the caller sets root}" "${build:?the caller sets build}"
@@ -67,6 +72,10 @@ build_in() {
 # shellcheck disable=SC2034 # read by the scripts that source this
 signing_variables="SIGNING_PKCS12 SIGNING_PASSWORD_FILE SIGNING_PKCS11_MODULE
 SIGNING_PKCS11_KEY SIGNING_CERT SIGNING_PIN_FILE SIGNING_TIMESTAMP_URL SIGNING_URL"
+
+signing_variables_in_environment() {
+    env | sed -n 's/^\([Ss][Ii][Gg][Nn][Ii][Nn][Gg]_[A-Za-z0-9_]*\)=.*/\1/p'
+}
 
 release_date() {
     if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -130,6 +139,19 @@ start_wine_session() {
         wineserver -w
         start_wine_server
     fi
+    turn_off_crash_debugger
+}
+
+# A program that crashes would start winedbg, whose crash dialog waits until
+# CTest gives up on the test. With a debugger that cannot be started, the
+# process ends at once, with the exception's code as its exit status, after
+# Wine's own line on standard error that names the exception and its
+# address. Not an empty value, which a Wine may read as none given, and
+# start winedbg after all.
+turn_off_crash_debugger() {
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /d no-debugger-on-a-crash /f </dev/null >/dev/null 2>&1 ||
+        fail "cannot turn off the debugger that Wine starts on a crash"
 }
 
 # One server for the whole session, so no Wine process waits for a new one

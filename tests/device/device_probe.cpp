@@ -1,11 +1,13 @@
 // Runs the program's device code in a process of its own, as the window
 // would, for the device tests:
-//   device_probe [by-full-path NAME] enumerate
-//   device_probe [by-full-path NAME] recover xTEXT [xTEXT ...]
+//   device_probe [by-full-path NAME] [wait-for FILE] enumerate
+//   device_probe [by-full-path NAME] [wait-for FILE] recover xTEXT [xTEXT ...]
 // where TEXT is the selection text as hex UTF-16 units, four digits each
 // ("x" alone is the empty text). Each text is one press of the button.
 // NAME, when given, has the library loaded the way of systems without the
-// safe search flags, under that file name.
+// safe search flags, under that file name. With FILE, the probe waits after
+// the listing until FILE exists, so that a test can change the working
+// folder once the probe is in it.
 // Every success box is noted in the simulator's call log, in order with the
 // device calls, and closed as soon as it shows. The final state goes to
 // standard error.
@@ -19,6 +21,7 @@
 #include "device_enumeration.h"
 #include "device_library.h"
 #include "recovery_procedure.h"
+#include "time_limits.h"
 
 namespace {
 
@@ -112,13 +115,23 @@ int wmain(int argc, wchar_t **argv)
         LoadDeviceLibraryByFullPath(argv[2]);
         command = 3;
     }
+    const wchar_t *signal = nullptr;
+    if (argc > command + 1 && std::wcscmp(argv[command], L"wait-for") == 0) {
+        signal = argv[command + 1];
+        command += 2;
+    }
     if (argc <= command) {
-        std::fprintf(stderr,
-                     "usage: device_probe [by-full-path NAME] enumerate | recover xTEXT...\n");
+        std::fprintf(stderr, "usage: device_probe [by-full-path NAME] [wait-for FILE] "
+                             "enumerate | recover xTEXT...\n");
         return 2;
     }
     EnumerateDevices();
     std::fflush(stdout);
+    if (signal != nullptr &&
+        !WaitUntil([&] { return GetFileAttributesW(signal) != INVALID_FILE_ATTRIBUTES; })) {
+        std::fprintf(stderr, "the signal to go on never came\n");
+        return 2;
+    }
 
     if (std::wcscmp(argv[command], L"recover") == 0) {
         ownerWindow = CreateWindowExW(0, L"STATIC", L"probe owner", WS_OVERLAPPED, 0, 0, 100,

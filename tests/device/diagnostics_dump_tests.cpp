@@ -130,7 +130,12 @@ const FileFailureCase FILE_FAILURE_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Dump, DumpFileFailure, testing::ValuesIn(FILE_FAILURE_CASES), CaseName());
 
-TEST(Dump, SecondCardOfOnePressReplacesTheFile)
+std::string FirstKeptFile(const ProbeResult &result)
+{
+    return ReadWholeFile(result.workingFolder + L"\\kvt_diagnostics_data.1.dat");
+}
+
+TEST(Dump, SecondCardOfOnePressHoldsTheFixedNameWhileTheFirstIsKept)
 {
     const EepromWords first = DistinctWords(2);
     const EepromWords second = DistinctWords(3);
@@ -139,9 +144,10 @@ TEST(Dump, SecondCardOfOnePressReplacesTheFile)
         {L"recover", PressWith(L"Twin")});
     EXPECT_EQ(CallsNamed(result.calls, "MessageBox").size(), 2u);
     EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)), FileBytes(second, 129));
+    EXPECT_EQ(FirstKeptFile(result), FileBytes(first, 129));
 }
 
-TEST(Dump, ShorterSecondDumpLeavesNothingOfTheFirst)
+TEST(Dump, ShorterSecondDumpHoldsTheFixedNameWhileTheFirstIsKept)
 {
     const EepromWords first = DistinctWords(4);
     const EepromWords second = DistinctWords(5);
@@ -150,6 +156,7 @@ TEST(Dump, ShorterSecondDumpLeavesNothingOfTheFirst)
           Card("Twin", EepromLine(second) + "read_fail_offset = 3\n")}},
         {L"recover", PressWith(L"Twin")});
     EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)), FileBytes(second, 3));
+    EXPECT_EQ(FirstKeptFile(result), FileBytes(first, 129));
 }
 
 struct SHARING_SEEN {
@@ -307,6 +314,19 @@ const NumberCase NUMBER_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(KeptFiles, KeptFileNumbers, testing::ValuesIn(NUMBER_CASES), CaseName());
+
+// Names that must not give the highest number.
+const NumberCase UNCOUNTED_NAME_CASES[] = {
+    {"FolderOfAHigherNumberIsNoKeptFile",
+     {{L"kvt_diagnostics_data.1.dat", false}, {L"kvt_diagnostics_data.5.dat", true}},
+     L"kvt_diagnostics_data.2.dat"},
+    // 2^32 + 1, which a 32-bit number would wrap to 1.
+    {"NumberBeyondTheLimitIsNone", {{L"kvt_diagnostics_data.4294967297.dat", false}},
+     L"kvt_diagnostics_data.1.dat"},
+};
+
+INSTANTIATE_TEST_SUITE_P(KeptFilesUncounted, KeptFileNumbers,
+                         testing::ValuesIn(UNCOUNTED_NAME_CASES), CaseName());
 
 struct NameCase {
     const wchar_t *name;

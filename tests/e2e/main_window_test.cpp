@@ -122,6 +122,28 @@ TEST_F(MainWindowTest, IsTheTitledOverlappedWindowOfItsClassWithAMenu)
     Leave();
 }
 
+// A starter (a shortcut, a launcher) may place the first window through its
+// start-up information, which moves only a window left to the system's
+// placement.
+TEST_F(MainWindowTest, StandsWhereItsStarterPlacedIt)
+{
+    const POINT asked = {157, 93};
+    StartOptions options;
+    options.useScenario = false;
+    options.givePosition = true;
+    options.position = asked;
+    ASSERT_NO_FATAL_FAILURE(Start(options));
+
+    RECT outer{};
+    GetWindowRect(mainWindow, &outer);
+    EXPECT_EQ(outer.left, asked.x) << RectText(outer);
+    EXPECT_EQ(outer.top, asked.y) << RectText(outer);
+    EXPECT_EQ(outer.right - outer.left, 300) << RectText(outer);
+    EXPECT_EQ(outer.bottom - outer.top, 220) << RectText(outer);
+
+    Leave();
+}
+
 TEST_F(MainWindowTest, HoldsItsFourControlsInCreationOrder)
 {
     ASSERT_NO_FATAL_FAILURE(StartWith(LibraryOf(TWELVE_CARDS)));

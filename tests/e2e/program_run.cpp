@@ -93,6 +93,8 @@ ProgramRun::ProgramRun(const StartOptions &options)
     start.desktop = TEST_DESKTOP;
     start.giveShowCommand = options.giveShowCommand;
     start.showCommand = options.showCommand;
+    start.givePosition = options.givePosition;
+    start.position = options.position;
     process = std::make_unique<TestProcess>(start);
     setupError = process->StartError();
 }

@@ -20,6 +20,8 @@ struct StartOptions {
     std::wstring arguments;       // appended to the command line
     bool giveShowCommand = false;  // STARTF_USESHOWWINDOW with showCommand
     WORD showCommand = SW_SHOWNORMAL;
+    bool givePosition = false;  // STARTF_USEPOSITION with position
+    POINT position = {0, 0};
     // The simulated cards keep their EEPROM words in a state file of the
     // working folder, from one run to the next.
     bool cardsRemember = false;

@@ -78,7 +78,8 @@ TEST(CsvTable, HoldsARowForEachFileReadInTheOrderRead)
 
 // A name is the one text that may hold a line end: a file on a share from
 // a system that allows one. It stays in its field, and a name made to be a
-// formula stays text.
+// formula stays text; one with a semicolon or a tab is quoted, for a
+// spreadsheet that splits on those.
 struct NameCase {
     const char *name;
     const char *field;
@@ -98,13 +99,17 @@ TEST(CsvRow, KeepsEveryNameInItsOwnField)
         {"+1.dat", "'+1.dat"},
         {"-1.dat", "'-1.dat"},
         {"@x.dat", "'@x.dat"},
-        {"\tx.dat", "'\tx.dat"},
+        {"\tx.dat", "\"'\tx.dat\""},
+        {"a\tb.dat", "\"a\tb.dat\""},
+        {"a;b.dat", "\"a;b.dat\""},
         {"a=b.dat", "a=b.dat"},
         {"", ""},
     };
+    static TABLE_ROW values;
     static CSV_ROW row;
     for (const NameCase &c : cases) {
-        FormatCsvRow(c.name, std::strlen(c.name), eeprom, expected, row);
+        FormatTableRow(c.name, std::strlen(c.name), eeprom, expected, values);
+        FormatCsvRow(values, row);
         const std::string text(row.text, row.length);
         EXPECT_EQ(text.substr(0, text.find(",129,valid,")), c.field) << Narrow(Widen(c.name));
     }

@@ -26,9 +26,10 @@ struct DECODING {
 };
 DECODING decoding = {0, nullptr};
 
-// Left alone, an access violation under Wine starts its debugger, whose
-// crash dialog waits until CTest gives up on the test. This says which
-// file did it, then ends the process with the exception's code.
+// Left alone, an access violation ends the test with Wine's line on the
+// exception and its address (the test sessions start no debugger). This
+// also says which file did it, with its bytes, then ends the process with
+// the exception's code.
 LONG WINAPI ReportTheFileAndEnd(EXCEPTION_POINTERS *exception)
 {
     const EXCEPTION_RECORD &record = *exception->ExceptionRecord;

@@ -25,17 +25,31 @@ std::string ReportFor(const std::string &name, const std::string &bytes)
 
 const std::string RECOVERED = FileBytes(RecoveredCardWords(), 129);
 
-// Nothing at all, or the table asked for without a file to put in it.
+// Nothing at all, or the table asked for without a file to put in it, or
+// the workbook without its name or with one that is no workbook's, as when
+// its name was left out before the files: no file is written.
 TEST(ReaderRun, WithoutFilesPrintsUsageAndFails)
 {
-    for (const wchar_t *arguments : {L"", L"/csv"}) {
+    for (const wchar_t *arguments :
+         {L"", L"/csv", L"/xlsx", L"/xlsx returns.xlsx", L"/xlsx a.dat b.dat", L"/xlsx .xlsx a.dat"}) {
         SCOPED_TRACE(Narrow(arguments));
-        const READER_RUN run = RunReader(FreshTestFolder(TEST_WORK_ROOT), arguments);
+        const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+        const READER_RUN run = RunReader(folder, arguments);
         ASSERT_TRUE(run.ended);
         EXPECT_EQ(run.exitCode, EXIT_USAGE);
         EXPECT_EQ(run.output, "");
         ASSERT_EQ(LinesOf(run.errors).size(), 1u) << run.errors;
         EXPECT_TRUE(StartsWith(run.errors, "usage: kvtdiag FILE...")) << run.errors;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((folder + L"\\*.*").c_str(), &found);
+        std::size_t entries = 0;
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                ++entries;
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        EXPECT_EQ(entries, 2u) << "the folder holds more than . and ..";
     }
 }
 

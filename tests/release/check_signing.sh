@@ -18,8 +18,8 @@ epoch=$2
 . "$root/scripts/common.sh"
 
 # The variables come from each case alone.
-# shellcheck disable=SC2086 # one name a word
-unset $signing_variables
+# shellcheck disable=SC2046,SC2086 # one name a word
+unset $signing_variables $(signing_variables_in_environment)
 export SOURCE_DATE_EPOCH="$epoch"
 programs="quelbrin.exe kvtdiag.exe"
 archive="$build/dist/quelbrin-$(cat "$root/VERSION").zip"
@@ -122,8 +122,11 @@ check_signed pkcs12 $pkcs12 SIGNING_URL=https://example.com/quelbrin
 # shellcheck disable=SC2086
 check_signed pkcs11 $pkcs11
 
-# The last archive is still there; a refusal must remove it. A stand-in
-# osslsigncode leaves a byte too many where it removes a signature.
+# Every refusal, and each signing variable alone: a refusal must leave no
+# archive, so each case starts beside a stand-in for an earlier one. A
+# stand-in osslsigncode leaves a byte too many where it removes a
+# signature. A variable of a name the release does not know is a mistyped
+# one; a PIN anywhere in the key's URI would be on a command line.
 mkdir -p "$keys/bin"
 cat >"$keys/bin/osslsigncode" <<EOF
 #!/bin/sh
@@ -131,8 +134,46 @@ cat >"$keys/bin/osslsigncode" <<EOF
 if [ "\$1" = remove-signature ]; then eval "out=\\\${\$#}"; printf x >>"\$out"; fi
 EOF
 chmod +x "$keys/bin/osslsigncode"
+no_key="is set, but no key is named"
+unknown="is set, but the release knows no such variable"
+pin_refused="SIGNING_PKCS11_KEY: put the PIN into a file named by SIGNING_PIN_FILE, not into the URI"
+refusals=$(
+    cat <<EOF
+wrong-password|wrong password for $keys/code-signing.p12|$pkcs12 SIGNING_PASSWORD_FILE=$keys/wrong-password
+wrong-pin|wrong PIN for the token|$pkcs11 SIGNING_PIN_FILE=$keys/wrong-pin
+not-for-code-signing|is not for code signing|$pkcs12 SIGNING_PKCS12=$keys/web-server.p12
+missing-file|SIGNING_CERT: cannot read "$keys/missing.pem"|$pkcs11 SIGNING_CERT=$keys/missing.pem
+wrong-chain|does not verify against the chain in SIGNING_CERT|$pkcs11 SIGNING_CERT=$keys/wrong-chain.pem
+signature-not-removable|with its signature removed differs from the unsigned build|$pkcs12 PATH=$keys/bin:$PATH
+no-time-stamp|time-stamping server http://127.0.0.1:1/ did not give a time-stamp|$pkcs12 SIGNING_TIMESTAMP_URL=http://127.0.0.1:1/
+pkcs12-alone|SIGNING_PASSWORD_FILE is not set|SIGNING_PKCS12=$keys/code-signing.p12
+password-alone|SIGNING_PASSWORD_FILE $no_key|SIGNING_PASSWORD_FILE=$keys/password
+module-alone|SIGNING_PKCS11_KEY is not set|SIGNING_PKCS11_MODULE=$module
+key-alone|SIGNING_PKCS11_MODULE is not set|SIGNING_PKCS11_KEY=$token_key
+certificate-alone|SIGNING_CERT $no_key|SIGNING_CERT=$keys/code-signing-chain.pem
+pin-file-alone|SIGNING_PIN_FILE $no_key|SIGNING_PIN_FILE=$keys/pin
+time-stamp-alone|SIGNING_TIMESTAMP_URL $no_key|SIGNING_TIMESTAMP_URL=http://127.0.0.1:1/
+url-alone|SIGNING_URL $no_key|SIGNING_URL=https://example.com/quelbrin
+mistyped-key|SIGNING_PKCS11_KYE $unknown|SIGNING_PKCS11_KYE=$token_key
+mistyped-in-lower-case|signing_pkcs12 $unknown|signing_pkcs12=$keys/code-signing.p12
+mistyped-beside-a-key|SIGNING_TIMESTAMP_URI $unknown|$pkcs12 SIGNING_TIMESTAMP_URI=http://127.0.0.1:1/
+pin-first|$pin_refused|$pkcs11 SIGNING_PKCS11_KEY=pkcs11:pin-value=246810;${token_key#pkcs11:}
+pin-in-the-middle|$pin_refused|$pkcs11 SIGNING_PKCS11_KEY=pkcs11:token=quelbrin-test;pin-value=246810;object=maker;type=private
+pin-last|$pin_refused|$pkcs11 SIGNING_PKCS11_KEY=$token_key;pin-value=246810
+pin-in-the-query|$pin_refused|$pkcs11 SIGNING_PKCS11_KEY=$token_key?pin-value=246810
+pin-after-a-query-attribute|$pin_refused|$pkcs11 SIGNING_PKCS11_KEY=$token_key?module-name=softhsm2&pin-value=246810
+pin-in-capitals|$pin_refused|$pkcs11 SIGNING_PKCS11_KEY=pkcs11:PIN-Value=246810;${token_key#pkcs11:}
+EOF
+)
+for variable in $signing_variables; do
+    printf '%s\n' "$refusals" | grep -q "|$variable=[^ ]*\$" ||
+        fail "no case below sets $variable alone"
+done
+set -f # the URIs hold a "?"
 failures=0
 while IFS='|' read -r name expected variables; do
+    mkdir -p "$build/signed"
+    : >"$archive"
     # shellcheck disable=SC2086
     if release "$name" $variables; then
         echo "$name: the release did not fail" >&2
@@ -146,12 +187,6 @@ while IFS='|' read -r name expected variables; do
         failures=$((failures + 1))
     fi
 done <<EOF
-wrong-password|wrong password for $keys/code-signing.p12|$pkcs12 SIGNING_PASSWORD_FILE=$keys/wrong-password
-wrong-pin|wrong PIN for the token|$pkcs11 SIGNING_PIN_FILE=$keys/wrong-pin
-not-for-code-signing|is not for code signing|$pkcs12 SIGNING_PKCS12=$keys/web-server.p12
-missing-file|SIGNING_CERT: cannot read "$keys/missing.pem"|$pkcs11 SIGNING_CERT=$keys/missing.pem
-wrong-chain|does not verify against the chain in SIGNING_CERT|$pkcs11 SIGNING_CERT=$keys/wrong-chain.pem
-signature-not-removable|with its signature removed differs from the unsigned build|$pkcs12 PATH=$keys/bin:$PATH
-no-time-stamp|time-stamping server http://127.0.0.1:1/ did not give a time-stamp|$pkcs12 SIGNING_TIMESTAMP_URL=http://127.0.0.1:1/
+$refusals
 EOF
 [ "$failures" -eq 0 ] || fail "$failures of the refusals above went wrong"

@@ -51,6 +51,8 @@ PROGRAM_IMPORTS = {
         "LoadLibraryExW", "MoveFileExW", "MultiByteToWideChar", "ReadConsoleInputW", "ReadFile",
         "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery",
         "WideCharToMultiByte", "WriteConsoleW", "WriteFile",
+        # The workbook's file, written beside its name and then moved.
+        "DeleteFileW", "SetFilePointer",
     },
     "user32.dll": {
         "BeginPaint", "CreateWindowExW", "DefWindowProcW", "DestroyWindow", "DialogBoxParamW",

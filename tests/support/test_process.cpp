@@ -110,6 +110,11 @@ TestProcess::TestProcess(const ProcessStart &start)
         startup.dwFlags |= STARTF_USESHOWWINDOW;
         startup.wShowWindow = start.showCommand;
     }
+    if (start.givePosition) {
+        startup.dwFlags |= STARTF_USEPOSITION;
+        startup.dwX = static_cast<DWORD>(start.position.x);
+        startup.dwY = static_cast<DWORD>(start.position.y);
+    }
     std::wstring commandLine = L"\"" + start.program + L"\"";
     if (!start.arguments.empty()) {
         commandLine += L" " + start.arguments;

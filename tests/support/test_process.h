@@ -25,6 +25,8 @@ struct ProcessStart {
     const wchar_t *desktop = nullptr;  // null: this process's own
     bool giveShowCommand = false;      // STARTF_USESHOWWINDOW with showCommand
     WORD showCommand = SW_SHOWNORMAL;
+    bool givePosition = false;  // STARTF_USEPOSITION with position
+    POINT position = {0, 0};    // of the first overlapped window, on the screen
     // A console of its own (CREATE_NEW_CONSOLE), as Explorer gives a console
     // program; its standard handles are that console's unless redirected.
     bool newConsole = false;

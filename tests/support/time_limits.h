@@ -29,6 +29,8 @@ const DWORD DEVICE_TEST_LIMIT_MS = 180000;
 const DWORD UI_TEST_LIMIT_MS = 60000;
 const DWORD E2E_TEST_LIMIT_MS = 330000;
 const DWORD KVTDIAG_TEST_LIMIT_MS = 180000;
+// A program that crashes: Wine's start of it, and its end.
+const DWORD CRASH_TEST_LIMIT_MS = 60000;
 
 static_assert(ANSWER_LIMIT_MS < STEP_LIMIT_MS, "an answer would outlast the step that asks");
 static_assert(STEP_LIMIT_MS <= START_LIMIT_MS && START_LIMIT_MS < RUN_LIMIT_MS,

@@ -1,0 +1,657 @@
+#include "xlsx_workbook.h"
+
+#include <cstring>
+
+#include "report_text.h"
+
+namespace {
+
+// The parts and their relationships, as ECMA-376 Part 2 names them.
+const char XML_DECLARATION[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+const char MAIN_NAMESPACE[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char RELATIONSHIP_TYPES[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char SHEET_NAME[] = "Returns";
+
+const char CONTENT_TYPES_NAME[] = "[Content_Types].xml";
+const char CONTENT_TYPES[] =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" "
+    "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+    "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+    "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+    "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+    "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+    "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+    "</Types>";
+
+const char PACKAGE_RELATIONSHIPS_NAME[] = "_rels/.rels";
+const char PACKAGE_RELATIONSHIPS[] =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+    "</Relationships>";
+
+const char WORKBOOK_RELATIONSHIPS_NAME[] = "xl/_rels/workbook.xml.rels";
+const char WORKBOOK_RELATIONSHIPS[] =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+    "relationships/styles\" Target=\"styles.xml\"/>"
+    "</Relationships>";
+
+// Three cell formats: 0 the default, for the number; 1 the header, bold
+// text; 2 a text cell. Text is the built-in number format 49 ("@"), so that
+// a value typed over one stays text too.
+const char STYLES_NAME[] = "xl/styles.xml";
+const char STYLES[] =
+    "<fonts count=\"2\">"
+    "<font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+    "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+    "</fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+    "</cellStyleXfs>"
+    "<cellXfs count=\"3\">"
+    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"49\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+    "applyNumberFormat=\"1\" applyFont=\"1\"/>"
+    "<xf numFmtId=\"49\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+    "applyNumberFormat=\"1\"/>"
+    "</cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>";
+const char HEADER_STYLE[] = "1";
+const char TEXT_STYLE[] = "2";
+
+const char SHEET_PART_NAME[] = "xl/worksheets/sheet1.xml";
+const char WORKBOOK_PART_NAME[] = "xl/workbook.xml";
+
+// Room for the sheet's head, the elements before its data: the table's
+// extent, the frozen header, and the widths of the columns; the longest,
+// with a million rows and every width of three digits, takes 1,005
+// bytes. Spaces fill the rest, which XML takes as nothing between elements.
+const std::size_t SHEET_HEAD_BYTES = 1536;
+
+// Wide enough for the filter's button beside a header's label, and a
+// margin beside the widest value; no column is wider than a sheet allows.
+const std::size_t FILTER_BUTTON_CHARACTERS = 5;
+const std::size_t VALUE_MARGIN_CHARACTERS = 2;
+const std::size_t MAX_COLUMN_WIDTH = 255;
+
+// Every entry stored, version 1.0 of the format, dated 1980-01-01 00:00,
+// the earliest time it has, whenever it was made.
+const unsigned ZIP_VERSION = 10;
+const unsigned ZIP_DOS_DATE = (0u << 9) | (1u << 5) | 1u;
+const std::size_t ZIP_LOCAL_CRC_OFFSET = 14;
+const std::uint32_t ZIP_MAX_OFFSET = 0xFFFFFFFFu;
+
+const std::uint32_t UNICODE_REPLACEMENT = 0xFFFD;
+
+// CRC-32 as ZIP has it (polynomial 0xEDB88320, reflected), one byte a step.
+struct CRC_TABLE {
+    std::uint32_t entries[256];
+};
+
+const CRC_TABLE &CrcTable()
+{
+    static CRC_TABLE table;
+    static bool made = false;
+    if (!made) {
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int bit = 0; bit < 8; ++bit) {
+                c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            table.entries[n] = c;
+        }
+        made = true;
+    }
+    return table;
+}
+
+// The register without the starting and final inversions, which the
+// callers apply.
+std::uint32_t CrcStep(std::uint32_t crc, const char *bytes, std::size_t length)
+{
+    const CRC_TABLE &table = CrcTable();
+    for (std::size_t i = 0; i < length; ++i) {
+        crc = table.entries[(crc ^ static_cast<unsigned char>(bytes[i])) & 0xFFu] ^ (crc >> 8);
+    }
+    return crc;
+}
+
+std::uint32_t CrcOverZeros(std::uint32_t crc, std::uint64_t count)
+{
+    const CRC_TABLE &table = CrcTable();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        crc = table.entries[crc & 0xFFu] ^ (crc >> 8);
+    }
+    return crc;
+}
+
+void Fail(WORKBOOK &book, WORKBOOK_STATE state)
+{
+    if (book.state == WORKBOOK_SOUND) {
+        book.state = state;
+    }
+}
+
+// Appends to the archive; nothing more once anything has failed.
+void Emit(WORKBOOK &book, const char *bytes, std::size_t length)
+{
+    if (book.state != WORKBOOK_SOUND) {
+        return;
+    }
+    if (book.written + length > ZIP_MAX_OFFSET) {
+        Fail(book, WORKBOOK_TOO_LARGE);
+        return;
+    }
+    if (!book.output.write(book.output.context, bytes, length)) {
+        Fail(book, WORKBOOK_WRITE_FAILED);
+        return;
+    }
+    book.written += length;
+}
+
+void Patch(WORKBOOK &book, std::uint32_t offset, const char *bytes, std::size_t length)
+{
+    if (book.state == WORKBOOK_SOUND &&
+        !book.output.patch(book.output.context, offset, bytes, length)) {
+        Fail(book, WORKBOOK_WRITE_FAILED);
+    }
+}
+
+// Little-endian fields of the archive's records.
+struct RECORD {
+    char bytes[64];
+    std::size_t length;
+};
+
+void Put16(RECORD &record, unsigned value)
+{
+    record.bytes[record.length++] = static_cast<char>(value & 0xFFu);
+    record.bytes[record.length++] = static_cast<char>((value >> 8) & 0xFFu);
+}
+
+void Put32(RECORD &record, std::uint32_t value)
+{
+    Put16(record, value & 0xFFFFu);
+    Put16(record, value >> 16);
+}
+
+std::uint32_t Offset(const WORKBOOK &book)
+{
+    return static_cast<std::uint32_t>(book.written);
+}
+
+// --- The open part's data, its checksum kept as it goes.
+
+void Write(WORKBOOK &book, const char *bytes, std::size_t length)
+{
+    book.crc = CrcStep(book.crc, bytes, length);
+    Emit(book, bytes, length);
+}
+
+void Write(WORKBOOK &book, const char *text)
+{
+    Write(book, text, std::strlen(text));
+}
+
+void WriteByte(WORKBOOK &book, char byte)
+{
+    Write(book, &byte, 1);
+}
+
+void WriteDecimal(WORKBOOK &book, std::size_t value)
+{
+    REPORT_TEXT digits;
+    digits.length = 0;
+    AppendDecimal(digits, value);
+    Write(book, digits.text, digits.length);
+}
+
+// A local header whose checksum and sizes EndPart fills in.
+void StartPart(WORKBOOK &book, const char *name)
+{
+    if (book.partCount == WORKBOOK_PARTS) {
+        return;
+    }
+    WORKBOOK_PART &part = book.parts[book.partCount++];
+    part.name = name;
+    part.offset = Offset(book);
+    RECORD header = {{}, 0};
+    Put32(header, 0x04034B50u);
+    Put16(header, ZIP_VERSION);
+    Put16(header, 0);  // no flags
+    Put16(header, 0);  // stored
+    Put16(header, 0);  // 00:00
+    Put16(header, ZIP_DOS_DATE);
+    Put32(header, 0);  // checksum
+    Put32(header, 0);  // stored size
+    Put32(header, 0);  // size
+    const std::size_t nameLength = std::strlen(name);
+    Put16(header, static_cast<unsigned>(nameLength));
+    Put16(header, 0);  // no extra field
+    Emit(book, header.bytes, header.length);
+    Emit(book, name, nameLength);
+    book.partStart = Offset(book);
+    book.crc = 0xFFFFFFFFu;
+}
+
+void EndPart(WORKBOOK &book)
+{
+    WORKBOOK_PART &part = book.parts[book.partCount - 1];
+    part.crc = book.crc ^ 0xFFFFFFFFu;
+    part.size = Offset(book) - book.partStart;
+    RECORD sizes = {{}, 0};
+    Put32(sizes, part.crc);
+    Put32(sizes, part.size);
+    Put32(sizes, part.size);
+    Patch(book, part.offset + static_cast<std::uint32_t>(ZIP_LOCAL_CRC_OFFSET), sizes.bytes,
+          sizes.length);
+}
+
+void WritePart(WORKBOOK &book, const char *name, const char *content)
+{
+    StartPart(book, name);
+    Write(book, XML_DECLARATION);
+    Write(book, content);
+    EndPart(book);
+}
+
+// A SpreadsheetML part's root element, opened.
+void WriteRoot(WORKBOOK &book, const char *element)
+{
+    Write(book, XML_DECLARATION);
+    WriteByte(book, '<');
+    Write(book, element);
+    Write(book, " xmlns=\"");
+    Write(book, MAIN_NAMESPACE);
+    Write(book, "\" xmlns:r=\"");
+    Write(book, RELATIONSHIP_TYPES);
+    Write(book, "\">");
+}
+
+// --- Cells.
+
+// One character of UTF-8 at `text`, and how many bytes it took. A byte that
+// starts no character, or a sequence cut short, is U+FFFD: each maximal
+// part of a bad sequence one replacement, as Unicode recommends.
+std::size_t DecodeCharacter(const unsigned char *text, std::size_t length, std::uint32_t &value)
+{
+    const unsigned lead = text[0];
+    if (lead < 0x80) {
+        value = lead;
+        return 1;
+    }
+    std::size_t following = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        following = 1;
+        value = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        following = 2;
+        value = lead & 0x0Fu;
+        low = lead == 0xE0 ? 0xA0 : low;   // no overlong form
+        high = lead == 0xED ? 0x9F : high;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        following = 3;
+        value = lead & 0x07u;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;  // nothing beyond U+10FFFF
+    } else {
+        value = UNICODE_REPLACEMENT;
+        return 1;
+    }
+    for (std::size_t used = 1; used <= following; ++used) {
+        if (used >= length || text[used] < low || text[used] > high) {
+            value = UNICODE_REPLACEMENT;
+            return used;
+        }
+        value = value << 6 | (text[used] & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return following + 1;
+}
+
+bool IsHexDigit(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// "_x" four hexadecimal digits "_": SpreadsheetML's escape of a character,
+// which a reader would decode.
+bool StartsAnEscape(const unsigned char *text, std::size_t length)
+{
+    return length >= 7 && text[0] == '_' && text[1] == 'x' && IsHexDigit(text[2]) &&
+           IsHexDigit(text[3]) && IsHexDigit(text[4]) && IsHexDigit(text[5]) && text[6] == '_';
+}
+
+// What XML 1.0 cannot carry: control characters but tab, line feed and
+// carriage return, and U+FFFE and U+FFFF.
+bool IsOutsideXml(std::uint32_t c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF;
+}
+
+void WriteEscape(WORKBOOK &book, std::uint32_t c)
+{
+    const char hex[] = "0123456789ABCDEF";
+    const char escape[] = {'_', 'x', hex[(c >> 12) & 0xF], hex[(c >> 8) & 0xF],
+                           hex[(c >> 4) & 0xF], hex[c & 0xF], '_'};
+    Write(book, escape, sizeof escape);
+}
+
+void WriteCharacter(WORKBOOK &book, std::uint32_t c)
+{
+    char bytes[4];
+    std::size_t length = 0;
+    if (c < 0x80) {
+        bytes[length++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+        bytes[length++] = static_cast<char>(0xC0 | (c >> 6));
+        bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        bytes[length++] = static_cast<char>(0xE0 | (c >> 12));
+        bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        bytes[length++] = static_cast<char>(0xF0 | (c >> 18));
+        bytes[length++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    Write(book, bytes, length);
+}
+
+bool IsBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The text as XML character data, valid UTF-8 whatever the bytes were.
+// A carriage return is a reference, as XML would read a plain one as a line
+// feed; what XML cannot carry, and a "_" that would start an escape, is
+// SpreadsheetML's escape. Up to the characters a cell holds, UTF-16 units
+// as spreadsheets count them; returns how many characters it wrote.
+std::size_t WriteText(WORKBOOK &book, const char *text, std::size_t length)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    std::size_t characters = 0;
+    std::size_t units = 0;
+    std::size_t at = 0;
+    while (at < length) {
+        std::uint32_t c = 0;
+        const std::size_t used = DecodeCharacter(bytes + at, length - at, c);
+        units += c >= 0x10000 ? 2 : 1;
+        if (units > WORKBOOK_CELL_CHARACTERS) {
+            break;
+        }
+        if (c == '&') {
+            Write(book, "&amp;");
+        } else if (c == '<') {
+            Write(book, "&lt;");
+        } else if (c == '>') {
+            Write(book, "&gt;");
+        } else if (c == '\r') {
+            Write(book, "&#13;");
+        } else if (IsOutsideXml(c) || (c == '_' && StartsAnEscape(bytes + at, length - at))) {
+            WriteEscape(book, c);
+        } else {
+            WriteCharacter(book, c);
+        }
+        ++characters;
+        at += used;
+    }
+    return characters;
+}
+
+void WriteCellReference(WORKBOOK &book, std::size_t column)
+{
+    Write(book, " r=\"");
+    WriteByte(book, static_cast<char>('A' + column));
+    WriteDecimal(book, book.rows);
+    WriteByte(book, '"');
+}
+
+void WriteTextCell(WORKBOOK &book, std::size_t column, const char *style, const char *text,
+                   std::size_t length)
+{
+    Write(book, "<c");
+    WriteCellReference(book, column);
+    Write(book, " s=\"");
+    Write(book, style);
+    Write(book, "\" t=\"inlineStr\"><is><t");
+    // Else a reader may drop the blanks at either end.
+    if (length > 0 && (IsBlank(static_cast<unsigned char>(text[0])) ||
+                       IsBlank(static_cast<unsigned char>(text[length - 1])))) {
+        Write(book, " xml:space=\"preserve\"");
+    }
+    WriteByte(book, '>');
+    const std::size_t characters = WriteText(book, text, length);
+    Write(book, "</t></is></c>");
+    if (characters > book.widths[column]) {
+        book.widths[column] = characters;
+    }
+}
+
+void WriteNumberCell(WORKBOOK &book, std::size_t column, const char *digits, std::size_t length)
+{
+    Write(book, "<c");
+    WriteCellReference(book, column);
+    Write(book, "><v>");
+    Write(book, digits, length);
+    Write(book, "</v></c>");
+    if (length > book.widths[column]) {
+        book.widths[column] = length;
+    }
+}
+
+void StartRow(WORKBOOK &book)
+{
+    ++book.rows;
+    Write(book, "<row r=\"");
+    WriteDecimal(book, book.rows);
+    Write(book, "\">");
+}
+
+// --- The sheet's head.
+
+// The sheet's head and the workbook's texts are made before they are
+// written, in texts as long as a report.
+void Add(REPORT_TEXT &head, const char *text)
+{
+    for (; *text != '\0' && head.length + 1 < REPORT_CAPACITY; ++text) {
+        head.text[head.length++] = *text;
+    }
+    head.text[head.length] = '\0';
+}
+
+// "A1:N5", the table with its header.
+void AddTableRange(REPORT_TEXT &head, std::uint32_t rows, bool absolute)
+{
+    const char lastColumn[] = {static_cast<char>('A' + TABLE_COLUMNS - 1), '\0'};
+    Add(head, absolute ? "$A$1:$" : "A1:");
+    Add(head, lastColumn);
+    Add(head, absolute ? "$" : "");
+    AppendDecimal(head, rows);
+}
+
+void MakeSheetHead(const WORKBOOK &book, REPORT_TEXT &head)
+{
+    head.length = 0;
+    Add(head, "<dimension ref=\"");
+    AddTableRange(head, book.rows, false);
+    Add(head, "\"/>"
+              "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
+              "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+              "<selection pane=\"bottomLeft\" activeCell=\"A2\" sqref=\"A2\"/>"
+              "</sheetView></sheetViews>"
+              "<sheetFormatPr defaultRowHeight=\"15\"/><cols>");
+    for (std::size_t column = 0; column < TABLE_COLUMNS; ++column) {
+        std::size_t width = std::strlen(TABLE_HEADER[column]) + FILTER_BUTTON_CHARACTERS;
+        if (book.widths[column] + VALUE_MARGIN_CHARACTERS > width) {
+            width = book.widths[column] + VALUE_MARGIN_CHARACTERS;
+        }
+        Add(head, "<col min=\"");
+        AppendDecimal(head, column + 1);
+        Add(head, "\" max=\"");
+        AppendDecimal(head, column + 1);
+        Add(head, "\" width=\"");
+        AppendDecimal(head, width < MAX_COLUMN_WIDTH ? width : MAX_COLUMN_WIDTH);
+        Add(head, "\" customWidth=\"1\"/>");
+    }
+    Add(head, "</cols>");
+    while (head.length < SHEET_HEAD_BYTES) {
+        head.text[head.length++] = ' ';
+    }
+}
+
+// The head replaces the spaces that held its place. CRC-32 is linear: for
+// two texts of one length, the checksums differ by the bare register run
+// over their difference, here the head's bytes against the spaces and then
+// zeros over everything after it.
+void PatchSheetHead(WORKBOOK &book)
+{
+    if (book.state != WORKBOOK_SOUND) {
+        return;  // the sheet's bytes are not all there
+    }
+    REPORT_TEXT head;
+    MakeSheetHead(book, head);
+    char difference[SHEET_HEAD_BYTES];
+    for (std::size_t i = 0; i < SHEET_HEAD_BYTES; ++i) {
+        difference[i] = static_cast<char>(head.text[i] ^ ' ');
+    }
+    const std::uint64_t after = book.written - book.headStart - SHEET_HEAD_BYTES;
+    book.crc ^= CrcOverZeros(CrcStep(0, difference, sizeof difference), after);
+    Patch(book, book.headStart, head.text, SHEET_HEAD_BYTES);
+}
+
+}  // namespace
+
+void StartWorkbook(WORKBOOK &book, const WORKBOOK_OUTPUT &output)
+{
+    book.output = output;
+    book.state = WORKBOOK_SOUND;
+    book.written = 0;
+    book.partCount = 0;
+    book.rows = 0;
+    for (std::size_t &width : book.widths) {
+        width = 0;
+    }
+    WritePart(book, CONTENT_TYPES_NAME, CONTENT_TYPES);
+    WritePart(book, PACKAGE_RELATIONSHIPS_NAME, PACKAGE_RELATIONSHIPS);
+    WritePart(book, WORKBOOK_RELATIONSHIPS_NAME, WORKBOOK_RELATIONSHIPS);
+    StartPart(book, STYLES_NAME);
+    WriteRoot(book, "styleSheet");
+    Write(book, STYLES);
+    Write(book, "</styleSheet>");
+    EndPart(book);
+
+    StartPart(book, SHEET_PART_NAME);
+    WriteRoot(book, "worksheet");
+    book.headStart = Offset(book);
+    char spaces[SHEET_HEAD_BYTES];
+    std::memset(spaces, ' ', sizeof spaces);
+    Write(book, spaces, sizeof spaces);
+    Write(book, "<sheetData>");
+    StartRow(book);
+    for (std::size_t column = 0; column < TABLE_COLUMNS; ++column) {
+        WriteTextCell(book, column, HEADER_STYLE, TABLE_HEADER[column],
+                      std::strlen(TABLE_HEADER[column]));
+    }
+    Write(book, "</row>");
+}
+
+void AddWorkbookRow(WORKBOOK &book, const TABLE_ROW &row)
+{
+    if (book.rows == WORKBOOK_MAX_ROWS) {
+        Fail(book, WORKBOOK_TOO_MANY_ROWS);
+    }
+    if (book.state != WORKBOOK_SOUND) {
+        return;
+    }
+    StartRow(book);
+    for (std::size_t column = 0; column < TABLE_COLUMNS; ++column) {
+        if (column == TABLE_WORDS_COLUMN) {
+            WriteNumberCell(book, column, row.values[column], row.lengths[column]);
+        } else {
+            WriteTextCell(book, column, TEXT_STYLE, row.values[column], row.lengths[column]);
+        }
+    }
+    Write(book, "</row>");
+}
+
+WORKBOOK_STATE FinishWorkbook(WORKBOOK &book)
+{
+    REPORT_TEXT range;
+    range.length = 0;
+    AddTableRange(range, book.rows, false);
+    Write(book, "</sheetData><autoFilter ref=\"");
+    Write(book, range.text, range.length);
+    Write(book, "\"/></worksheet>");
+    PatchSheetHead(book);
+    EndPart(book);
+
+    // The filter's range, named as Excel names it.
+    range.length = 0;
+    Add(range, "<definedNames><definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"0\" "
+               "hidden=\"1\">");
+    Add(range, SHEET_NAME);
+    Add(range, "!");
+    AddTableRange(range, book.rows, true);
+    Add(range, "</definedName></definedNames>");
+    StartPart(book, WORKBOOK_PART_NAME);
+    WriteRoot(book, "workbook");
+    Write(book, "<bookViews><workbookView/></bookViews><sheets><sheet name=\"");
+    Write(book, SHEET_NAME);
+    Write(book, "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>");
+    Write(book, range.text, range.length);
+    Write(book, "</workbook>");
+    EndPart(book);
+
+    const std::uint32_t directoryStart = Offset(book);
+    for (std::size_t i = 0; i < book.partCount; ++i) {
+        const WORKBOOK_PART &part = book.parts[i];
+        RECORD entry = {{}, 0};
+        Put32(entry, 0x02014B50u);
+        Put16(entry, 20);  // made by version 2.0, for MS-DOS
+        Put16(entry, ZIP_VERSION);
+        Put16(entry, 0);
+        Put16(entry, 0);
+        Put16(entry, 0);
+        Put16(entry, ZIP_DOS_DATE);
+        Put32(entry, part.crc);
+        Put32(entry, part.size);
+        Put32(entry, part.size);
+        const std::size_t nameLength = std::strlen(part.name);
+        Put16(entry, static_cast<unsigned>(nameLength));
+        Put16(entry, 0);  // extra field
+        Put16(entry, 0);  // comment
+        Put16(entry, 0);  // disk
+        Put16(entry, 0);  // internal attributes
+        Put32(entry, 0);  // external attributes
+        Put32(entry, part.offset);
+        Emit(book, entry.bytes, entry.length);
+        Emit(book, part.name, nameLength);
+    }
+    const std::uint32_t directoryEnd = Offset(book);
+    RECORD end = {{}, 0};
+    Put32(end, 0x06054B50u);
+    Put16(end, 0);
+    Put16(end, 0);
+    Put16(end, static_cast<unsigned>(book.partCount));
+    Put16(end, static_cast<unsigned>(book.partCount));
+    Put32(end, directoryEnd - directoryStart);
+    Put32(end, directoryStart);
+    Put16(end, 0);  // comment
+    Emit(book, end.bytes, end.length);
+    return book.state;
+}

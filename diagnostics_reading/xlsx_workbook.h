@@ -1,0 +1,68 @@
+// The table of many diagnostics files as an Office Open XML workbook
+// (ECMA-376 SpreadsheetML) of one sheet, for a person who reads the returns
+// in a spreadsheet: every value a text cell, as the report shows it, so that
+// no spreadsheet takes "00123" for a number, "2024-01-02" for a date or
+// "=1+1" for a formula; only the number of words read is a number. The
+// header row is bold and frozen, with a filter over the table and columns
+// as wide as their texts.
+//
+// A ZIP archive of stored entries (PKWARE's application note) with fixed
+// times, so that the same files give the same bytes. The sheet is written
+// as the rows come and never held whole; what is known only at its end (the
+// archive's sizes and checksums, the columns' widths) is patched into place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "table_row.h"
+
+// Where the workbook's bytes go: `write` appends, `patch` overwrites bytes
+// already appended, at their offset from the start. Each returns false when
+// the bytes could not be written.
+struct WORKBOOK_OUTPUT {
+    bool (*write)(void *context, const char *bytes, std::size_t length);
+    bool (*patch)(void *context, std::uint32_t offset, const char *bytes, std::size_t length);
+    void *context;
+};
+
+enum WORKBOOK_STATE {
+    WORKBOOK_SOUND,          // every byte so far written
+    WORKBOOK_WRITE_FAILED,   // the output took not all of it
+    WORKBOOK_TOO_MANY_ROWS,  // more files than a sheet has rows
+    WORKBOOK_TOO_LARGE,      // beyond the 4 GiB a ZIP archive without ZIP64 holds
+};
+
+// A sheet's rows, the header's among them, as Excel and Calc have it.
+const std::uint32_t WORKBOOK_MAX_ROWS = 1048576;
+// The characters a cell holds; a longer text is cut there.
+const std::size_t WORKBOOK_CELL_CHARACTERS = 32767;
+
+const std::size_t WORKBOOK_PARTS = 6;
+
+struct WORKBOOK_PART {
+    const char *name;
+    std::uint32_t offset;  // of its local header
+    std::uint32_t crc;
+    std::uint32_t size;
+};
+
+struct WORKBOOK {
+    WORKBOOK_OUTPUT output;
+    WORKBOOK_STATE state;
+    std::uint64_t written;  // bytes appended
+    WORKBOOK_PART parts[WORKBOOK_PARTS];
+    std::size_t partCount;
+    std::uint32_t partStart;  // where the open part's data begins
+    std::uint32_t crc;        // of the open part so far
+    std::uint32_t headStart;  // the sheet's patched head, in the open part
+    std::uint32_t rows;
+    std::size_t widths[TABLE_COLUMNS];  // the widest text of each column, in characters
+};
+
+// The parts before the sheet, then the sheet's start and its header row.
+void StartWorkbook(WORKBOOK &book, const WORKBOOK_OUTPUT &output);
+void AddWorkbookRow(WORKBOOK &book, const TABLE_ROW &row);
+// The sheet's end, the workbook part and the archive's directory: the
+// workbook is complete when this returns WORKBOOK_SOUND.
+WORKBOOK_STATE FinishWorkbook(WORKBOOK &book);

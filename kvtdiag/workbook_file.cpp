@@ -1,0 +1,146 @@
+#include "workbook_file.h"
+
+#include <strsafe.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const wchar_t TEMPORARY_SUFFIX[] = L".kvtdiag.tmp";
+
+bool WriteOut(WORKBOOK_FILE &file, const char *bytes, std::size_t length)
+{
+    DWORD written = 0;
+    if (WriteFile(file.handle, bytes, static_cast<DWORD>(length), &written, nullptr) == 0 ||
+        written != length) {
+        file.error = written != length && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL
+                                                                            : GetLastError();
+        return false;
+    }
+    return true;
+}
+
+bool FlushBuffer(WORKBOOK_FILE &file)
+{
+    const std::size_t length = file.buffered;
+    file.buffered = 0;
+    return length == 0 || WriteOut(file, file.buffer, length);
+}
+
+bool Append(void *context, const char *bytes, std::size_t length)
+{
+    WORKBOOK_FILE &file = *static_cast<WORKBOOK_FILE *>(context);
+    while (length > 0) {
+        if (file.buffered == sizeof file.buffer && !FlushBuffer(file)) {
+            return false;
+        }
+        std::size_t part = sizeof file.buffer - file.buffered;
+        part = part < length ? part : length;
+        std::memcpy(file.buffer + file.buffered, bytes, part);
+        file.buffered += part;
+        bytes += part;
+        length -= part;
+    }
+    return true;
+}
+
+bool MoveTo(WORKBOOK_FILE &file, std::uint32_t offset, DWORD from)
+{
+    LONG high = 0;
+    if (SetFilePointer(file.handle, static_cast<LONG>(offset), &high, from) ==
+            INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR) {
+        file.error = GetLastError();
+        return false;
+    }
+    return true;
+}
+
+bool Patch(void *context, std::uint32_t offset, const char *bytes, std::size_t length)
+{
+    WORKBOOK_FILE &file = *static_cast<WORKBOOK_FILE *>(context);
+    return FlushBuffer(file) && MoveTo(file, offset, FILE_BEGIN) &&
+           WriteOut(file, bytes, length) && MoveTo(file, 0, FILE_END);
+}
+
+// Without a Windows error, the reason alone.
+bool Fail(WORKBOOK_FILE &file, const wchar_t *what, DWORD error = ERROR_SUCCESS)
+{
+    if (error == ERROR_SUCCESS) {
+        (void)StringCchCopyW(file.failure, _countof(file.failure), what);
+    } else {
+        DescribeFailure(file.failure, what, error);
+    }
+    if (file.handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(file.handle);
+        file.handle = INVALID_HANDLE_VALUE;
+        DeleteFileW(file.temporary);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file)
+{
+    file.handle = INVALID_HANDLE_VALUE;
+    file.buffered = 0;
+    file.error = ERROR_SUCCESS;
+    file.failure[0] = L'\0';
+    const DWORD attributes = GetFileAttributesW(table);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Fail(file, L"not written: a folder has that name");
+    }
+    if (FAILED(StringCchCopyW(file.temporary, _countof(file.temporary), table)) ||
+        FAILED(StringCchCatW(file.temporary, _countof(file.temporary), TEMPORARY_SUFFIX))) {
+        return Fail(file, L"not written: the name is too long", ERROR_FILENAME_EXCED_RANGE);
+    }
+    // Shared for deleting alone: the move below, while it is still open.
+    file.handle = CreateFileW(file.temporary, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file.handle == INVALID_HANDLE_VALUE) {
+        return Fail(file, L"not written: its temporary file cannot be made", GetLastError());
+    }
+    return true;
+}
+
+WORKBOOK_OUTPUT OutputTo(WORKBOOK_FILE &file)
+{
+    return {Append, Patch, &file};
+}
+
+bool CompleteWorkbookFile(WORKBOOK_FILE &file, WORKBOOK_STATE state, const wchar_t *table)
+{
+    switch (state) {
+    case WORKBOOK_SOUND:
+        break;
+    case WORKBOOK_TOO_MANY_ROWS: {
+        wchar_t what[REFUSAL_CAPACITY];
+        (void)StringCchPrintfW(what, _countof(what),
+                               L"not written: more files than the %lu rows a sheet has below "
+                               L"its header",
+                               static_cast<unsigned long>(WORKBOOK_MAX_ROWS - 1));
+        return Fail(file, what);
+    }
+    case WORKBOOK_TOO_LARGE:
+        return Fail(file, L"not written: larger than the 4 GiB a workbook can be");
+    case WORKBOOK_WRITE_FAILED:
+    default:
+        return Fail(file, L"not written: the disk did not take it all", file.error);
+    }
+    // Only what is on the disk may replace a workbook from before.
+    if (!FlushBuffer(file)) {
+        return Fail(file, L"not written: the disk did not take it all", file.error);
+    }
+    if (FlushFileBuffers(file.handle) == 0) {
+        return Fail(file, L"not written: the disk did not take it all", GetLastError());
+    }
+    if (MoveFileExW(file.temporary, table, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
+        0) {
+        return Fail(file, L"not written: cannot replace the file of that name", GetLastError());
+    }
+    CloseHandle(file.handle);
+    file.handle = INVALID_HANDLE_VALUE;
+    return true;
+}

@@ -1,0 +1,32 @@
+// The file that kvtdiag /xlsx writes. The workbook goes to a temporary
+// file beside TABLE.xlsx, TABLE.xlsx.kvtdiag.tmp, that no other program may
+// open meanwhile; once complete and flushed to the disk, it replaces
+// TABLE.xlsx in one move. A run that fails removes it, so that it leaves no
+// half workbook, and a TABLE.xlsx from before stays as it was.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+#include "diagnostics_file_reading.h"
+#include "xlsx_workbook.h"
+
+struct WORKBOOK_FILE {
+    HANDLE handle;
+    wchar_t temporary[32768 + 16];
+    char buffer[64 * 1024];  // the workbook reaches the disk in blocks
+    std::size_t buffered;
+    DWORD error;  // of the write that failed
+    wchar_t failure[REFUSAL_CAPACITY];  // why the workbook was not written
+};
+
+// False, with the reason in `failure`, when the workbook cannot be written
+// there: TABLE.xlsx is a folder, or the temporary file cannot be made.
+bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file);
+
+WORKBOOK_OUTPUT OutputTo(WORKBOOK_FILE &file);
+
+// Puts the workbook, complete when `state` is sound, in place of TABLE.xlsx;
+// false, with the reason in `failure`, when it was not.
+bool CompleteWorkbookFile(WORKBOOK_FILE &file, WORKBOOK_STATE state, const wchar_t *table);

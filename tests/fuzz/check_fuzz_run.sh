@@ -1,0 +1,51 @@
+#!/bin/sh
+# The fuzz run's self-test: scripts/fuzz, the way the test command runs
+# it, over a target with a finding planted in it (planted_finding.cpp):
+#
+#     check_fuzz_run.sh BUILD_FOLDER
+#
+# For each kind of finding the run must fail, show the sanitizer's report
+# and keep the input: with the fuzz build as it is, and with one built to
+# recover, which the run's own sanitizer options must stop. And the fuzz
+# build must stop at a report even when told at run time to go on. Either
+# way a finding would otherwise leave the test command green.
+set -eu
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$1
+. "$root/scripts/common.sh"
+
+fuzz="${FUZZ_BUILD_DIR:-$build/fuzz}"
+overflow="runtime error: signed integer overflow"
+overread="ERROR: AddressSanitizer: heap-buffer-overflow"
+failures=0
+while IFS='|' read -r target finding report; do
+    log="$build/fuzz-self-test-$target-$finding.log"
+    if FUZZ_TARGET=$target FUZZ_PLANTED_FINDING=$finding FUZZ_SECONDS=3 \
+        FUZZ_BUILD_DIR="$fuzz" BUILD_DIR="$build" "$root/scripts/fuzz" >"$log" 2>&1; then
+        echo "$target, $finding: scripts/fuzz did not fail on it" >&2
+    elif ! grep -qF "$report" "$log" || ! grep -qF "FAILED under the sanitizers" "$log"; then
+        echo "$target, $finding: scripts/fuzz failed without \"$report\" and its FAILED line:" >&2
+        cat "$log" >&2
+    elif [ -z "$(ls "$fuzz/findings")" ]; then
+        echo "$target, $finding: scripts/fuzz failed, but kept no input in $fuzz/findings" >&2
+    else
+        continue
+    fi
+    failures=$((failures + 1))
+done <<TABLE
+planted_finding|abort|deadly signal
+planted_finding|signed-overflow|$overflow
+planted_finding|heap-overread|$overread
+planted_finding_recovering|signed-overflow|$overflow
+planted_finding_recovering|heap-overread|$overread
+TABLE
+for finding in signed-overflow heap-overread; do
+    log="$build/fuzz-self-test-told-to-go-on-$finding.log"
+    if FUZZ_PLANTED_FINDING=$finding ASAN_OPTIONS=halt_on_error=0 UBSAN_OPTIONS=halt_on_error=0 \
+        "$fuzz/planted_finding" -runs=1 -artifact_prefix="$fuzz/findings/" >"$log" 2>&1; then
+        echo "$finding: the fuzz build, told at run time to go on, went on (log: $log)" >&2
+        failures=$((failures + 1))
+    fi
+done
+[ "$failures" -eq 0 ] || fail "$failures of the planted findings above went wrong"

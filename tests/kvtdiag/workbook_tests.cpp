@@ -1,0 +1,245 @@
+// kvtdiag /xlsx: the table as a workbook, and what becomes of the file when
+// it cannot be written. What the workbook holds is read back by readers the
+// project does not write (check_workbook.py, with openpyxl and with
+// LibreOffice Calc), from the folder WorkbookForReaders leaves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "case_name.h"
+#include "crafted_dump.h"
+#include "published_dumps.h"
+#include "reader_process.h"
+#include "test_files.h"
+#include "test_folder.h"
+#include "test_text.h"
+#include "xlsx_workbook.h"
+
+namespace {
+
+const char TEMPORARY_SUFFIX[] = ".kvtdiag.tmp";
+
+std::string PublishedDumpFile(const char *rows)
+{
+    EepromWords words = WordsOfHexRows(rows);
+    words.push_back(0xFFFF);
+    return FileBytes(words, words.size());
+}
+
+// A sound card whose three strings are these, one after the other.
+std::string CardWithStrings(const std::u16string &manufacturer, const std::u16string &description,
+                            const std::u16string &serialNumber)
+{
+    EepromWords words = RecoveredCardWords();
+    std::size_t at = 0xA0;
+    const std::u16string *strings[] = {&manufacturer, &description, &serialNumber};
+    for (std::size_t i = 0; i < 3; ++i) {
+        PutString(words, 0x07 + i, at, *strings[i]);
+        at += 2 + 2 * strings[i]->size();
+    }
+    Seal(words);
+    return FileBytes(words, 129);
+}
+
+struct ReturnedFile {
+    const wchar_t *name;
+    std::string bytes;
+};
+
+// The published dumps and crafted ones, with values and names that a
+// spreadsheet would take for something else, and a refused file among them.
+const ReturnedFile RETURNS[] = {
+    {L"ft240x.dat", PublishedDumpFile(SQ50_FT240X)},
+    {L"ft231x.dat", PublishedDumpFile(LC231X_FT231X)},
+    {L"numbers.dat", CardWithStrings(u"Varnhelm", u"1E5", u"00123")},
+    {L"dates.dat", CardWithStrings(u"TRUE", u"2024-01-02", u"12345678901234567890")},
+    {L"formula.dat", CardWithStrings(u"=1+1", u"a;b, \"c\"", u"Gr\u00fc\u00dfe \u20ac")},
+    {L"more.dat", CardWithStrings(u"1/2", u"Jan 5", u"FALSE")},
+    {L"odd.dat", std::string(7, '\0')},
+    {L"2024-01-02", FileBytes(RecoveredCardWords(), 129)},
+    {L"semi;colon.dat", FileBytes(RecoveredCardWords(), 20)},
+    {L"=1+1.dat", std::string()},
+    {L" blank first.dat", FileBytes(RecoveredCardWords(), 129)},
+    {L"_x0041_.dat", FileBytes(RecoveredCardWords(), 129)},
+    {L"Karte \x00e4\x20ac.dat", FileBytes(RecoveredCardWords(), 129)},
+};
+// In the CSV, as the report writes them.
+const char *const CRAFTED_VALUES[] = {
+    ",1003050005482,", ",1E5,00123,", ",TRUE,2024-01-02,12345678901234567890,",
+    ",'=1+1,\"a;b, \\\"\"c\\\"\"\",Gr\\u00fc\\u00dfe \\u20ac,", ",1/2,Jan 5,FALSE,",
+};
+
+// Every file but the last, and that one by a wildcard.
+std::wstring ReturnsArguments()
+{
+    std::wstring arguments;
+    for (const ReturnedFile &file : RETURNS) {
+        if (&file != &RETURNS[_countof(RETURNS) - 1]) {
+            arguments += L" \"" + std::wstring(file.name) + L"\"";
+        }
+    }
+    return arguments + L" Karte*.dat";
+}
+
+// Leaves returns.xlsx and returns.csv, from the same files, for the
+// readers; a workbook written twice is the same bytes.
+TEST(WorkbookForReaders, WritesTheRowsOfTheTable)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    for (const ReturnedFile &file : RETURNS) {
+        ASSERT_TRUE(WriteWholeFile(folder + L"\\" + file.name, file.bytes)) << Narrow(file.name);
+    }
+    const READER_RUN csv = RunReader(folder, L"/csv" + ReturnsArguments());
+    ASSERT_TRUE(csv.ended);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\returns.csv", csv.outputBytes));
+    for (const char *value : CRAFTED_VALUES) {
+        EXPECT_NE(csv.outputBytes.find(value), std::string::npos) << value;
+    }
+
+    const READER_RUN workbook = RunReader(folder, L"/xlsx returns.xlsx" + ReturnsArguments());
+    ASSERT_TRUE(workbook.ended);
+    EXPECT_EQ(workbook.exitCode, EXIT_SOME_NOT_READ);
+    EXPECT_EQ(workbook.exitCode, csv.exitCode);
+    EXPECT_EQ(workbook.output, "");
+    EXPECT_EQ(workbook.errors, csv.errors);
+    EXPECT_TRUE(StartsWith(workbook.errors, "kvtdiag: odd.dat: ")) << workbook.errors;
+    EXPECT_EQ(LinesOf(workbook.errors).size(), 1u) << workbook.errors;
+    const std::string bytes = ReadWholeFile(folder + L"\\returns.xlsx");
+    EXPECT_TRUE(StartsWith(bytes, "PK\x03\x04")) << "no ZIP archive";
+
+    const READER_RUN again = RunReader(folder, L"/xlsx again.xlsx" + ReturnsArguments());
+    ASSERT_TRUE(again.ended);
+    EXPECT_EQ(again.exitCode, workbook.exitCode);
+    EXPECT_TRUE(ReadWholeFile(folder + L"\\again.xlsx") == bytes)
+        << "two runs over the same files wrote different bytes";
+    EXPECT_FALSE(FileExists(folder + L"\\returns.xlsx" + Widen(TEMPORARY_SUFFIX)));
+}
+
+// A workbook from before is replaced only by a complete one; a run that
+// every file reads in succeeds.
+TEST(Workbook, ReplacesAnEarlierWorkbookOnceComplete)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    const std::string card = FileBytes(RecoveredCardWords(), 129);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", card));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\b.dat", card));
+    const READER_RUN one = RunReader(folder, L"/xlsx one.xlsx a.dat");
+    ASSERT_TRUE(one.ended);
+    EXPECT_EQ(one.exitCode, EXIT_ALL_READ) << one.errors;
+    const READER_RUN two = RunReader(folder, L"/XLSX one.XLSX a.dat b.dat");
+    ASSERT_TRUE(two.ended);
+    EXPECT_EQ(two.exitCode, EXIT_ALL_READ) << two.errors;
+    EXPECT_EQ(two.errors, "");
+    const std::string replaced = ReadWholeFile(folder + L"\\one.xlsx");
+    EXPECT_GT(replaced.size(), 0u);
+    const READER_RUN fresh = RunReader(folder, L"/xlsx two.xlsx a.dat b.dat");
+    ASSERT_TRUE(fresh.ended);
+    EXPECT_TRUE(ReadWholeFile(folder + L"\\two.xlsx") == replaced)
+        << "the earlier workbook was not replaced by the new one";
+}
+
+// A workbook that cannot be written, in the folder given (the full disk's,
+// or the test's own) under the name given.
+struct FailureCase {
+    const char *name;
+    bool onTheFullDisk;
+    const wchar_t *table;
+    bool earlierWorkbook;  // a TABLE.xlsx from before, which must stay as it was
+    bool heldOpen;         // by another program, as Excel holds a workbook it shows
+    const char *reason;
+};
+
+class WorkbookFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(WorkbookFailure, LeavesNoWorkbookAndTheEarlierOneAsItWas)
+{
+    const FailureCase &c = GetParam();
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    const std::wstring tableFolder = c.onTheFullDisk ? WindowsPathOf(FULL_DISK_FOLDER) : folder;
+    ASSERT_TRUE(FileExists(tableFolder))
+        << "the full_disk fixture of the device tests makes this folder: run the tests by ctest";
+    const std::wstring table = tableFolder + L"\\" + c.table;
+    const std::string earlier = "an earlier workbook";
+    if (std::wstring(c.table) == L"folder.xlsx") {
+        ASSERT_TRUE(CreateDirectoryW(table.c_str(), nullptr));
+    }
+    if (c.earlierWorkbook) {
+        ASSERT_TRUE(WriteWholeFile(table, earlier));
+    }
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (c.heldOpen) {
+        holder = CreateFileW(table.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE) << LastErrorText("holding the workbook open");
+    }
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", FileBytes(RecoveredCardWords(), 129)));
+
+    const READER_RUN run = RunReader(folder, L"/xlsx \"" + table + L"\" a.dat");
+    if (holder != INVALID_HANDLE_VALUE) {
+        CloseHandle(holder);
+    }
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_SOME_NOT_READ);
+    EXPECT_EQ(run.output, "");
+    ASSERT_EQ(LinesOf(run.errors).size(), 1u) << run.errors;
+    EXPECT_TRUE(StartsWith(run.errors, "kvtdiag: " + Narrow(table) + ": not written: " +
+                                           c.reason))
+        << run.errors;
+    if (c.earlierWorkbook) {
+        EXPECT_EQ(ReadWholeFile(table), earlier);
+        DeleteFileW(table.c_str());
+    } else if (std::wstring(c.table) != L"folder.xlsx") {
+        EXPECT_FALSE(FileExists(table));
+    }
+    // The full disk's temporary file is the fixture's link, there before.
+    if (!c.onTheFullDisk) {
+        EXPECT_FALSE(FileExists(table + Widen(TEMPORARY_SUFFIX)));
+    }
+}
+
+const FailureCase FAILURE_CASES[] = {
+    {"FolderOfThatName", false, L"folder.xlsx", false, false, "a folder has that name"},
+    {"FullDisk", true, L"returns.xlsx", true, false, "the disk did not take it all"},
+    {"HeldOpenByAnotherProgram", false, L"returns.xlsx", true, true,
+     "cannot replace the file of that name"},
+    {"NoSuchFolder", false, L"missing\\returns.xlsx", false, false,
+     "its temporary file cannot be made"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, WorkbookFailure, testing::ValuesIn(FAILURE_CASES), CaseName());
+
+// Counts what a workbook writes, and holds none of it.
+bool Count(void *context, const char *, std::size_t length)
+{
+    *static_cast<std::uint64_t *>(context) += length;
+    return true;
+}
+
+bool CheckPatch(void *context, std::uint32_t offset, const char *, std::size_t length)
+{
+    return offset + length <= *static_cast<std::uint64_t *>(context);
+}
+
+// A sheet holds 1,048,576 rows: the header and one a file, up to the last
+// one; beyond that the workbook fails rather than lose a row.
+TEST(WorkbookWriter, StopsAtTheRowsASheetHas)
+{
+    static TABLE_ROW row;
+    for (std::size_t column = 0; column < TABLE_COLUMNS; ++column) {
+        row.values[column] = "1";
+        row.lengths[column] = 1;
+    }
+    std::uint64_t written = 0;
+    static WORKBOOK book;
+    StartWorkbook(book, {Count, CheckPatch, &written});
+    for (std::uint32_t rows = 1; rows < WORKBOOK_MAX_ROWS; ++rows) {
+        AddWorkbookRow(book, row);
+    }
+    static WORKBOOK full;
+    full = book;
+    EXPECT_EQ(FinishWorkbook(full), WORKBOOK_SOUND);
+    AddWorkbookRow(book, row);
+    EXPECT_EQ(FinishWorkbook(book), WORKBOOK_TOO_MANY_ROWS);
+}
+
+}  // namespace
