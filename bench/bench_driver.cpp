@@ -14,6 +14,11 @@
 //       program's "calls" mode doing the same required work for one card
 //       while the program's success box for its card is up. RUNS rounds of
 //       one press at every count.
+//   bench_driver keeping RUNS PROGRAM RUN_FOLDER CARDS
+//       one press of PROGRAM over CARDS cards in a working folder holding
+//       10,000 kept diagnostics files and the newest under the fixed name,
+//       and one in an empty folder, in RUNS rounds: each press's time from
+//       the library's call log, side by side.
 //   bench_driver calls CARDS
 //       the floor's work, on the ftd2xx.dll in the working folder.
 //   bench_driver reader RUNS KVTDIAG FLOOR RUN_FOLDER
@@ -514,7 +519,8 @@ Proc FindEntryOrFail(HMODULE library, const char *exportName)
 
 // What the program must do for each card, back to back, in a process of
 // its own: the same library calls with the same image, and the diagnostics
-// file written as the dump writes it (open, two bytes a word, flush, close).
+// file written as the dump writes it (kept and created new, one write of the
+// words, written through to the disk, closed).
 // What the library, its log and the file cost a caller that does nothing in
 // between.
 void MakeFloorCalls(unsigned cards)
@@ -545,28 +551,30 @@ void MakeFloorCalls(unsigned cards)
     if (getList(records.data(), &count) != FT_OK) {
         Fail("floor: the list call failed");
     }
+    // One press, as the program's.
+    ForgetKeptFileNumber();
     for (unsigned card = 0; card < cards; ++card) {
         FT_HANDLE handle = nullptr;
         if (openEx(MAKERS_DESCRIPTION, FT_OPEN_BY_DESCRIPTION, &handle) != FT_OK) {
             Fail("floor: the open failed");
         }
-        // Keeping the file of the card before is required work too, and
-        // the same for both: the program's own.
-        if (!KeepEarlierDiagnosticsFile()) {
-            Fail("floor: cannot keep the earlier %s", DIAGNOSTICS_FILE_NAME);
+        // Keeping the file of the card before and creating the new one are
+        // required work too, and the same for both: the program's own.
+        const HANDLE file = CreateNewDiagnosticsFile();
+        if (file == INVALID_HANDLE_VALUE) {
+            Fail("floor: cannot keep the earlier %s or create it", DIAGNOSTICS_FILE_NAME);
         }
-        std::FILE *file = std::fopen(DIAGNOSTICS_FILE_NAME, "wb");
-        if (file == nullptr) {
-            Fail("floor: cannot create %s", DIAGNOSTICS_FILE_NAME);
-        }
+        unsigned char bytes[DIAGNOSTICS_FILE_MAX_BYTES];
+        DWORD length = 0;
         for (DWORD offset = 0; offset < EEPROM_DUMP_WORDS; ++offset) {
             WORD word = 0;
             readEE(handle, offset, &word);
-            const unsigned char bytes[2] = {static_cast<unsigned char>(word & 0xFF),
-                                            static_cast<unsigned char>(word >> 8)};
-            std::fwrite(bytes, 1, sizeof bytes, file);
+            bytes[length++] = static_cast<unsigned char>(word & 0xFF);
+            bytes[length++] = static_cast<unsigned char>(word >> 8);
         }
-        if (std::fflush(file) != 0 || std::fclose(file) != 0) {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes, length, &written, nullptr) || written != length ||
+            !FlushFileBuffers(file) || !CloseHandle(file)) {
             Fail("floor: cannot write %s", DIAGNOSTICS_FILE_NAME);
         }
         program(handle, &xSeriesImage, sizeof xSeriesImage, manufacturerText, manufacturerIdText,
@@ -603,16 +611,19 @@ struct Press {
     std::vector<CardTimes> floor;
 };
 
-// One press over `cards` cards. While each card's success box is up the
-// program waits for the user, and the floor does a card of its own: the two
-// cards of a pair meet the machine in much the same state.
-Press RecoverWithProgram(const std::wstring &program, const std::wstring &folder, unsigned cards)
+// One press of the program over `cards` cards in the working folder
+// `work`, its scenario and log in `folder` named after `who`; while each
+// card's success box is up the program waits for the user, and
+// `whileTheBoxIsUp` runs. The program's cards, from its log.
+template <typename WhileTheBoxIsUp>
+std::vector<CardTimes> PressOnce(const std::wstring &program, const std::wstring &folder,
+                                 const std::wstring &work, const wchar_t *who, unsigned cards,
+                                 WhileTheBoxIsUp whileTheBoxIsUp)
 {
-    Press press;
     std::wstring log;
     double startupMs = 0.0;
     std::unique_ptr<TestProcess> process =
-        StartProgram(program, folder, CardsOfOnePress(folder, L"program", cards, log), startupMs);
+        StartProgram(program, work, CardsOfOnePress(folder, who, cards, log), startupMs);
     WaitForInputIdle(process->Handle(), STEP_LIMIT_MS);
     HWND combo = GetDlgItem(watch.mainWindow, IDC_DEVICE_COMBO);
     HWND button = GetDlgItem(watch.mainWindow, IDC_START_RECOVERY);
@@ -627,14 +638,25 @@ Press RecoverWithProgram(const std::wstring &program, const std::wstring &folder
     for (unsigned card = 0; card < cards; ++card) {
         PumpUntil(process->Handle(), STEP_LIMIT_MS, Polling::Sparing, "a success box",
                   [] { return watch.successBox != nullptr; });
-        press.floor.push_back(RecoverWithFloor(folder, 1).front());
+        whileTheBoxIsUp();
         // As its OK button would.
         PostMessageW(watch.successBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         watch.successBox = nullptr;
     }
     WaitForInputIdle(process->Handle(), STEP_LIMIT_MS);
     CloseProgram(*process);
-    press.program = CardsInLog(ReadCallLog(log), cards);
+    return CardsInLog(ReadCallLog(log), cards);
+}
+
+// One press over `cards` cards, and while each card's box is up the floor
+// does a card of its own: the two cards of a pair meet the machine in much
+// the same state.
+Press RecoverWithProgram(const std::wstring &program, const std::wstring &folder, unsigned cards)
+{
+    Press press;
+    press.program = PressOnce(program, folder, folder, L"program", cards, [&] {
+        press.floor.push_back(RecoverWithFloor(folder, 1).front());
+    });
     return press;
 }
 
@@ -755,6 +777,108 @@ void RecoveryBenchmark(int runs, const std::wstring &program, const std::wstring
     }
 
     GrowthRows("recovery", cardCounts, counts, false);
+}
+
+// ---- the keeping, with 10,000 kept files ----
+
+const unsigned MANY_KEPT_FILES = 10000;
+const char EARLIER_DUMP[] = "an earlier dump";
+
+std::wstring KeptFileName(unsigned number)
+{
+    return std::wstring(L"kvt_diagnostics_data.") + std::to_wstring(number) + L".dat";
+}
+
+const wchar_t FIXED_FILE_NAME[] = L"kvt_diagnostics_data.dat";
+
+// The folder as a technician's after 10,000 cards: the kept files and the
+// newest one under the fixed name.
+void WriteManyKeptFiles(const std::wstring &folder)
+{
+    RemoveFolder(folder);
+    if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+        Fail("cannot create %s", Narrow(folder).c_str());
+    }
+    for (unsigned number = 1; number <= MANY_KEPT_FILES; ++number) {
+        const std::wstring path = folder + L"\\" + KeptFileName(number);
+        if (!WriteWholeFile(path, FileBytes(RecoveredCardWords(), 129))) {
+            Fail("cannot write %s", Narrow(path).c_str());
+        }
+    }
+}
+
+// Back to the 10,000 kept files and the earlier dump, or to nothing at all.
+void ResetKeepingFolder(const std::wstring &folder, unsigned keptFiles, unsigned cards)
+{
+    if (keptFiles == 0) {
+        RemoveFolder(folder);
+        if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+            Fail("cannot create %s", Narrow(folder).c_str());
+        }
+        return;
+    }
+    for (unsigned number = keptFiles + 1; number <= keptFiles + cards; ++number) {
+        DeleteFileW((folder + L"\\" + KeptFileName(number)).c_str());
+    }
+    if (!WriteWholeFile(folder + L"\\" + FIXED_FILE_NAME, EARLIER_DUMP)) {
+        Fail("cannot write the earlier dump in %s", Narrow(folder).c_str());
+    }
+}
+
+double Total(const std::vector<double> &values)
+{
+    return std::accumulate(values.begin(), values.end(), 0.0);
+}
+
+// A press over `cards` cards in a folder of 10,000 kept files and in an
+// empty one, in turns: from each card's open to its programming call's
+// return, summed over the press (the boxes between the cards left out).
+void KeepingBenchmark(int runs, const std::wstring &program, const std::wstring &folder,
+                      unsigned cards)
+{
+    const std::wstring many = folder + L"\\keeping-many";
+    const std::wstring empty = folder + L"\\keeping-empty";
+    WriteManyKeptFiles(many);
+    const struct {
+        const std::wstring &work;
+        const wchar_t *who;
+        unsigned keptFiles;
+    } folders[] = {{many, L"keeping-many", MANY_KEPT_FILES}, {empty, L"keeping-empty", 0}};
+    std::vector<double> pressMs[2];
+    std::vector<double> ownMs[2];
+    for (int round = 0; round <= runs; ++round) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::size_t which = round % 2 == 0 ? i : 1 - i;
+            ResetKeepingFolder(folders[which].work, folders[which].keptFiles, cards);
+            const std::vector<CardTimes> press =
+                PressOnce(program, folder, folders[which].work, folders[which].who, cards, [] {});
+            // The first round warms the system's caches of the folders.
+            if (round > 0) {
+                pressMs[which].push_back(Total(Spans(press)));
+                ownMs[which].push_back(Total(OwnTimes(press)));
+            }
+        }
+    }
+    const std::wstring next = many + L"\\" + KeptFileName(MANY_KEPT_FILES + 1);
+    if (ReadWholeFile(next) != EARLIER_DUMP) {
+        Fail("the earlier dump was not kept as %s", Narrow(next).c_str());
+    }
+    Row(Format("keeping: a press over %u cards, %u kept files (ms)", cards, MANY_KEPT_FILES),
+        Format("%.1f, own %.1f (median of %d)", Median(pressMs[0]), Median(ownMs[0]), runs), "",
+        "");
+    Row(Format("keeping: a press over %u cards, empty folder (ms)", cards),
+        Format("%.1f, own %.1f (median of %d)", Median(pressMs[1]), Median(ownMs[1]), runs), "",
+        "");
+    Row(Format("keeping: %u kept files / empty folder, a press", MANY_KEPT_FILES),
+        RatioText(RoundRatios(pressMs[0], pressMs[1])), "", "");
+    std::vector<double> extraMs;
+    for (std::size_t i = 0; i < ownMs[0].size() && i < ownMs[1].size(); ++i) {
+        extraMs.push_back(ownMs[0][i] - ownMs[1][i]);
+    }
+    Row(Format("keeping: what %u kept files add to a press (ms)", MANY_KEPT_FILES),
+        Format("%.1f (middle half %.1f to %.1f; one search of the folder a press)",
+               Median(extraMs), Quantile(extraMs, 0.25), Quantile(extraMs, 0.75)),
+        "", "");
 }
 
 // ---- the reader ----
@@ -1066,6 +1190,11 @@ int wmain(int argumentCount, wchar_t **arguments)
                         Argument(arguments, argumentCount, 3),
                         Argument(arguments, argumentCount, 4),
                         Argument(arguments, argumentCount, 5));
+    } else if (mode == L"keeping") {
+        KeepingBenchmark(static_cast<int>(Count(Argument(arguments, argumentCount, 2), "RUNS")),
+                         Argument(arguments, argumentCount, 3),
+                         Argument(arguments, argumentCount, 4),
+                         Count(Argument(arguments, argumentCount, 5), "CARDS"));
     } else if (mode == L"calls") {
         MakeFloorCalls(Count(Argument(arguments, argumentCount, 2), "CARDS"));
     } else {

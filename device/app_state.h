@@ -16,6 +16,10 @@ struct APP_STATE {
     HINSTANCE appInstance;
     wchar_t titleText[APP_TEXT_CAPACITY];
     wchar_t windowClassName[APP_TEXT_CAPACITY];
+    // The number of the kept diagnostics file taken last in this press, once
+    // the folder has been searched for the highest.
+    DWORD lastKeptNumber;
+    bool keptNumberKnown;
 };
 
 extern APP_STATE AppState;

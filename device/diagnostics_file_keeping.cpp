@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "app_state.h"
 #include "diagnostics_dump.h"
 
 // The wide twin of a narrow string literal's macro.
@@ -44,6 +45,14 @@ void MakeKeptName(DWORD number, wchar_t (&name)[KEPT_NAME_CAPACITY])
     }
 }
 
+// A name in capitals as the file system compares names (LCMapStringW's
+// casing without LCMAP_LINGUISTIC_CASING). False when it does not fit.
+bool UpperCase(const wchar_t *name, wchar_t (&upper)[KEPT_NAME_CAPACITY])
+{
+    return LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name, -1, upper,
+                        static_cast<int>(KEPT_NAME_CAPACITY)) != 0;
+}
+
 // The highest number of the kept files in the working folder, 0 when there
 // is none. False when the folder cannot be searched to its end.
 bool FindHighestKeptNumber(DWORD &highest)
@@ -76,14 +85,97 @@ bool NameIsTaken(const wchar_t *name)
            GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES;
 }
 
+enum FixedNameState { FIXED_NAME_FREE, FIXED_NAME_FILE, FIXED_NAME_UNKNOWN };
+
+// What the fixed name names now; for a file, which file it is (its volume
+// and its index there).
+FixedNameState LookAtFixedName(BY_HANDLE_FILE_INFORMATION &file)
+{
+    const DWORD attributes = GetFileAttributesW(FIXED_NAME);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? FIXED_NAME_FREE : FIXED_NAME_UNKNOWN;
+    }
+    // A folder of that name is left alone: no file can be made there.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return FIXED_NAME_UNKNOWN;
+    }
+    // Attributes alone, which no other handle's sharing refuses.
+    const HANDLE handle = CreateFileW(FIXED_NAME, FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? FIXED_NAME_FREE : FIXED_NAME_UNKNOWN;
+    }
+    const bool identified = GetFileInformationByHandle(handle, &file) != 0;
+    CloseHandle(handle);
+    return identified ? FIXED_NAME_FILE : FIXED_NAME_UNKNOWN;
+}
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION &one, const BY_HANDLE_FILE_INFORMATION &other)
+{
+    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+// Renames the file of the fixed name to the next kept name that is free.
+// True when the fixed name no longer names that file.
+bool KeepEarlierFile()
+{
+    BY_HANDLE_FILE_INFORMATION earlier;
+    const FixedNameState before = LookAtFixedName(earlier);
+    if (before != FIXED_NAME_FILE) {
+        return before == FIXED_NAME_FREE;
+    }
+    // One search a press: the number taken for one card serves the next.
+    if (!AppState.keptNumberKnown) {
+        if (!FindHighestKeptNumber(AppState.lastKeptNumber)) {
+            return false;
+        }
+        AppState.keptNumberKnown = true;
+    }
+    while (AppState.lastKeptNumber < KEPT_FILE_NUMBER_LIMIT) {
+        ++AppState.lastKeptNumber;
+        wchar_t keptName[KEPT_NAME_CAPACITY];
+        MakeKeptName(AppState.lastKeptNumber, keptName);
+        // Without MOVEFILE_REPLACE_EXISTING: an existing file or folder of
+        // that name stays, and the rename fails. Through to the disk before
+        // it returns, like the new file before the card is written.
+        const bool renamed = MoveFileExW(FIXED_NAME, keptName, MOVEFILE_WRITE_THROUGH) != 0;
+        const bool taken = !renamed && NameIsTaken(keptName);
+        BY_HANDLE_FILE_INFORMATION after;
+        const FixedNameState now = LookAtFixedName(after);
+        if (renamed) {
+            // A rename onto another name of the same file (a link to it, or
+            // a name the disk takes for it) reports success and moves
+            // nothing.
+            return now == FIXED_NAME_FREE || (now == FIXED_NAME_FILE && !SameFile(after, earlier));
+        }
+        if (now == FIXED_NAME_FREE) {
+            // Another copy of the program kept it first; the number is not
+            // used.
+            --AppState.lastKeptNumber;
+            return true;
+        }
+        if (!taken) {
+            return false;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 DWORD KeptFileNumber(const wchar_t *name)
 {
-    if (std::wcsncmp(name, KEPT_PREFIX, PREFIX_LENGTH) != 0) {
+    wchar_t upper[KEPT_NAME_CAPACITY];
+    wchar_t prefix[KEPT_NAME_CAPACITY];
+    wchar_t suffix[KEPT_NAME_CAPACITY];
+    if (std::wcslen(name) >= KEPT_NAME_CAPACITY || !UpperCase(name, upper) ||
+        !UpperCase(KEPT_PREFIX, prefix) || !UpperCase(KEPT_SUFFIX, suffix) ||
+        std::wcsncmp(upper, prefix, PREFIX_LENGTH) != 0) {
         return 0;
     }
-    const wchar_t *digit = name + PREFIX_LENGTH;
+    const wchar_t *digit = upper + PREFIX_LENGTH;
     if (*digit < L'1' || *digit > L'9') {
         return 0;
     }
@@ -95,35 +187,33 @@ DWORD KeptFileNumber(const wchar_t *name)
         }
         number = number * 10 + value;
     }
-    return std::wcscmp(digit, KEPT_SUFFIX) == 0 ? number : 0;
+    return std::wcscmp(digit, suffix) == 0 ? number : 0;
 }
 
-bool KeepEarlierDiagnosticsFile()
+void ForgetKeptFileNumber()
 {
-    const DWORD attributes = GetFileAttributesW(FIXED_NAME);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
-    }
-    // A folder of that name is left alone; the dump cannot create its file.
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return true;
-    }
-    DWORD number = 0;
-    if (!FindHighestKeptNumber(number)) {
-        return false;
-    }
-    while (number < KEPT_FILE_NUMBER_LIMIT) {
-        ++number;
-        wchar_t keptName[KEPT_NAME_CAPACITY];
-        MakeKeptName(number, keptName);
-        // Without MOVEFILE_REPLACE_EXISTING: an existing file or folder of
-        // that name stays, and the rename fails.
-        if (MoveFileExW(FIXED_NAME, keptName, 0)) {
-            return true;
+    AppState.keptNumberKnown = false;
+    AppState.lastKeptNumber = 0;
+}
+
+HANDLE CreateNewDiagnosticsFile()
+{
+    for (int attempt = 0; attempt < DIAGNOSTICS_FILE_ATTEMPTS; ++attempt) {
+        if (!KeepEarlierFile()) {
+            return INVALID_HANDLE_VALUE;
         }
-        if (!NameIsTaken(keptName)) {
-            return false;
+        // Never opens a file that is there: another copy may have made it
+        // since, or the disk may take the name for another one's.
+        const HANDLE file =
+            CreateFileW(FIXED_NAME, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            return file;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            return INVALID_HANDLE_VALUE;
         }
     }
-    return false;
+    return INVALID_HANDLE_VALUE;
 }

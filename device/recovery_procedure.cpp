@@ -6,6 +6,7 @@
 #include "app_state.h"
 #include "build_settings.h"
 #include "diagnostics_dump.h"
+#include "diagnostics_file_keeping.h"
 #include "recovery_image.h"
 #include "text_conversion.h"
 
@@ -57,6 +58,7 @@ void RecoverDevice(const FT_DEVICE_LIST_INFO_NODE &record, HWND ownerWindow)
 
 void RecoverDevicesByDescription(const wchar_t *selectionText, HWND ownerWindow)
 {
+    ForgetKeptFileNumber();
     for (DWORD index = 0; index < AppState.deviceCount; ++index) {
         const FT_DEVICE_LIST_INFO_NODE &record = AppState.deviceList[index];
         if (DescriptionMatches(record, selectionText)) {

@@ -65,6 +65,7 @@ void ResetScenario(Scenario &scenario)
 {
     scenario = Scenario();
     scenario.valid = true;
+    scenario.refillCount = 1;
 }
 
 // ---- the file format ----
@@ -85,12 +86,14 @@ enum DeviceKey {
     KEY_EEPROM_WORDS,
     KEY_HANDLE,
     KEY_CLOSE_STATUS,
+    KEY_OPEN_WAITS_FOR,
     DEVICE_KEY_COUNT
 };
 const char *const DEVICE_KEYS[DEVICE_KEY_COUNT] = {
     "flags",          "type",          "id",           "locid",           "serial",
     "description",    "held",          "open_status",  "read_fail_offset", "read_fail_status",
-    "program_status", "eeprom",        "eeprom_words", "handle",           "close_status"};
+    "program_status", "eeprom",        "eeprom_words", "handle",           "close_status",
+    "open_waits_for"};
 
 enum GlobalKey {
     KEY_CREATE_STATUS,
@@ -98,11 +101,14 @@ enum GlobalKey {
     KEY_LIST_COUNT,
     KEY_CREATE_COUNT,
     KEY_LATENCY_MS,
+    KEY_REFILL_AFTER_RENAME,
+    KEY_REFILL_COUNT,
     KEY_OPERATION_LATENCY_MS,  // followed by one per Operation
     GLOBAL_KEY_COUNT = KEY_OPERATION_LATENCY_MS + OPERATION_COUNT
 };
 const char *const GLOBAL_KEYS[KEY_OPERATION_LATENCY_MS] = {
-    "create_status", "list_status", "list_count", "create_count", "latency_ms"};
+    "create_status", "list_status", "list_count", "create_count", "latency_ms",
+    "refill_after_rename", "refill_count"};
 
 struct Parser {
     Scenario *scenario;
@@ -306,6 +312,21 @@ bool ParseQuoted(Parser &parser, const std::string &text, unsigned char *field,
     return true;
 }
 
+// A quoted path or file name of at most MAX_PATH bytes.
+bool ParsePath(Parser &parser, const std::string &value, std::string &path)
+{
+    unsigned char bytes[MAX_PATH];
+    if (!ParseQuoted(parser, value, bytes, sizeof bytes)) {
+        return false;
+    }
+    const char *text = reinterpret_cast<const char *>(bytes);
+    path.assign(text, BoundedTextLength(text, sizeof bytes));
+    if (path.empty()) {
+        return Fail(parser, "the name is empty");
+    }
+    return true;
+}
+
 bool ParseValue(Parser &parser, const std::string &key, const std::string &value, DWORD &number)
 {
     if (!ParseNumber(value, number)) {
@@ -449,6 +470,10 @@ bool ParseGlobalValue(Parser &parser, int key, const std::string &name, const st
     case KEY_CREATE_COUNT:
         scenario.hasCreateCount = true;
         return ParseValue(parser, name, value, scenario.createCount);
+    case KEY_REFILL_AFTER_RENAME:
+        return ParsePath(parser, value, scenario.refillName);
+    case KEY_REFILL_COUNT:
+        return ParseValue(parser, name, value, scenario.refillCount);
     default:
         break;
     }
@@ -505,6 +530,8 @@ bool ParseDeviceValue(Parser &parser, int key, const std::string &name, const st
         return ParseValue(parser, name, value, device.listedHandle);
     case KEY_CLOSE_STATUS:
         return ParseStatus(parser, name, value, device.closeStatus);
+    case KEY_OPEN_WAITS_FOR:
+        return ParsePath(parser, value, device.openWaitsFor);
     default:
         return Fail(parser, "unknown key");
     }
@@ -607,6 +634,10 @@ bool ParseScenario(const char *text, std::size_t size, Scenario &scenario, std::
     if (!FinishDevice(parser)) {
         scenario.valid = false;
         return false;
+    }
+    if ((parser.seenGlobalKeys & (1u << KEY_REFILL_COUNT)) != 0 && scenario.refillName.empty()) {
+        scenario.valid = false;
+        return Fail(parser, "refill_count needs refill_after_rename");
     }
     return true;
 }

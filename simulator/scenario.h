@@ -48,6 +48,7 @@ struct SimulatedDevice {
     std::vector<WORD> eeprom;  // from offset 0; words past the end read 0xFFFF
     DWORD eepromWords;         // reads at or past this fail
     DWORD listedHandle;        // the listing's ftHandle while not open here
+    std::string openWaitsFor;  // a path; an open of this device waits for it
 
     // State while the process runs.
     bool open;        // until FT_Close
@@ -71,6 +72,10 @@ struct Scenario {
     bool hasOperationLatency[OPERATION_COUNT];
     double operationLatencyMs[OPERATION_COUNT];
     std::vector<SimulatedDevice> devices;
+    // The program's renames away from this name are each followed by a new
+    // file of the name, refillCount times (see rename_refill.h).
+    std::string refillName;
+    DWORD refillCount;
 };
 
 void LoadDefaultScenario(Scenario &scenario);

@@ -5,6 +5,7 @@
 
 #include "call_log.h"
 #include "ftx_image.h"
+#include "rename_refill.h"
 #include "scenario.h"
 #include "state_file.h"
 #include "statuses.h"
@@ -18,6 +19,9 @@ namespace {
 
 // Handles are small numbers, one per device, so a log names the device.
 const std::uintptr_t HANDLE_BASE = 0x100;
+
+// The longest an open waits for its device's open_waits_for file.
+const DWORD OPEN_WAIT_LIMIT_MS = 60000;
 
 // Strings from the caller are never read past this many bytes.
 const std::size_t STRING_READ_LIMIT = 64;
@@ -70,6 +74,34 @@ bool ReadWholeFile(const std::wstring &path, std::vector<char> &contents, DWORD 
     error = ok ? ERROR_SUCCESS : GetLastError();
     CloseHandle(file);
     return ok;
+}
+
+std::wstring WideFromUtf8(const std::string &text)
+{
+    std::wstring wide(text.size(), L'\0');
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           &wide[0], static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return wide;
+}
+
+// False when the file has not appeared within OPEN_WAIT_LIMIT_MS. The log
+// says when the wait begins, so that a test knows the program is held.
+bool WaitForFile(const std::string &path)
+{
+    std::string line = "FTSIM open waits for ";
+    AppendQuotedBytes(line, reinterpret_cast<const unsigned char *>(path.data()), path.size());
+    const std::uint64_t now = CounterToMicroseconds(CounterNow());
+    AppendLogLine(now, now, line);
+    const std::wstring widePath = WideFromUtf8(path);
+    const ULONGLONG giveUpAt = GetTickCount64() + OPEN_WAIT_LIMIT_MS;
+    while (GetFileAttributesW(widePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount64() >= giveUpAt) {
+            return false;
+        }
+        Sleep(5);
+    }
+    return true;
 }
 
 void LogScenarioError(const std::string &message)
@@ -168,6 +200,11 @@ void InitialiseOnce()
     std::string parseError;
     if (!ParseScenario(contents.data(), contents.size(), scenario, parseError)) {
         RejectScenario(shownPath + " " + parseError);
+        return;
+    }
+    if (!scenario.refillName.empty() &&
+        !RefillAfterRenames(WideFromUtf8(scenario.refillName), scenario.refillCount)) {
+        RejectScenario(shownPath + " refill_after_rename: the program imports no MoveFileExW");
         return;
     }
     LoadCardState();
@@ -403,6 +440,9 @@ FT_STATUS WINAPI FT_OpenEx(const void *argument, DWORD flags, FT_HANDLE *handle)
             } else {
                 attempted = true;
                 status = device.openStatus;
+                if (!device.openWaitsFor.empty() && !WaitForFile(device.openWaitsFor)) {
+                    status = SIM_IO_ERROR;
+                }
                 if (status == FT_OK) {
                     device.open = true;
                     openedIndex = i;

@@ -292,8 +292,8 @@ const NumberCase NUMBER_CASES[] = {
     {"OneMoreThanTheHighest",
      {{L"kvt_diagnostics_data.1.dat", false}, {L"kvt_diagnostics_data.3.dat", false}},
      L"kvt_diagnostics_data.4.dat"},
-    // Not counted, yet the name is taken: Windows' names ignore case.
-    {"TakenNameIsSkipped",
+    // Windows' names ignore case: the upper-case name is the highest.
+    {"UpperCaseNameCounts",
      {{L"kvt_diagnostics_data.3.dat", false}, {L"KVT_DIAGNOSTICS_DATA.4.DAT", false}},
      L"kvt_diagnostics_data.5.dat"},
     {"FolderOfTheNameIsSkipped",
@@ -346,7 +346,9 @@ TEST(KeptFiles, NamesAreReadExactly)
         {L"kvt_diagnostics_data..dat", 0},
         {L"kvt_diagnostics_data.dat", 0},
         {L"kvt_diagnostics_data.1.dat ", 0},
-        {L"kvt_diagnostics_data.1.DAT", 0},
+        // As Windows compares names.
+        {L"kvt_diagnostics_data.1.DAT", 1},
+        {L"KVT_Diagnostics_Data.12.Dat", 12},
         {L"kvt_diagnostics_data.1.data", 0},
         {L"kvt_diagnostics_data.+1.dat", 0},
         {L"kvt_diagnostics_data. 1.dat", 0},

@@ -55,3 +55,28 @@ TEST_F(KeptFilesTest, PressingARepairedCardAgainKeepsHowItCameIn)
     EXPECT_EQ(repaired["Verdict"], "as the recovery image");
     EXPECT_FALSE(run->FileExists(L"kvt_diagnostics_data.2.dat"));
 }
+
+// Another copy of the program in the same folder makes its own file in the
+// very moment after the earlier one is renamed, before this copy creates
+// its own (the simulator's refill_after_rename stands in for it, through the
+// program's own import of MoveFileExW). Nothing is opened that is there:
+// that file is kept too, and the box appears with the new dump on the disk.
+TEST_F(KeptFilesTest, AnotherCopysFileMadeInTheGapIsKept)
+{
+    StartOptions options;
+    options.library = LibraryOf({MAKERS_DESCRIPTION});
+    options.library.settings = "refill_after_rename = \"kvt_diagnostics_data.dat\"\n";
+    ASSERT_NO_FATAL_FAILURE(Start(options));
+    ASSERT_TRUE(WriteWholeFile(run->Folder() + L"\\" + DIAGNOSTICS_FILE, "left by an earlier run"));
+    ASSERT_EQ(Ask(Control(DEVICE_COMBO_ID), CB_SETCURSEL, 0, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(PressStartRecovery());
+    const HWND status = WaitForDialog(*run, STATUS_CAPTION, nullptr);
+    ASSERT_NE(status, nullptr) << "no success box appeared";
+    EXPECT_EQ(run->FileSize(DIAGNOSTICS_FILE), DIAGNOSTICS_FILE_SIZE);
+    ASSERT_NO_FATAL_FAILURE(CheckAndCloseStatusBox(status));
+    Leave();
+    EXPECT_EQ(ReadWholeFile(run->Folder() + L"\\" + KEPT_FILE), "left by an earlier run");
+    EXPECT_EQ(ReadWholeFile(run->Folder() + L"\\kvt_diagnostics_data.2.dat"),
+              "made by another copy 1\n");
+    EXPECT_EQ(CallsNamed(CallsOfLog(run->CallLog()), "FT_EEPROM_Program").size(), 1u);
+}

@@ -42,17 +42,17 @@ FORBIDDEN_DLLS = {"libgcc*", "libstdc++*", "libwinpthread*", "ftd2xx*"}
 PROGRAM_IMPORTS = {
     "kernel32.dll": {
         "CloseHandle", "CreateFileW", "DeleteCriticalSection", "EnterCriticalSection", "FindClose",
-        "FindFirstFileW", "FindNextFileW", "FlushConsoleInputBuffer", "FormatMessageW",
-        "FreeLibrary", "GetConsoleMode", "GetConsoleProcessList", "GetFileAttributesW",
-        "GetFileType", "GetLastError", "GetModuleFileNameW", "GetModuleHandleA",
-        "GetModuleHandleW", "GetProcAddress", "GetStartupInfoW", "GetStdHandle",
-        "GetSystemDirectoryW", "InitializeCriticalSection", "IsDBCSLeadByteEx",
-        "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryExW", "MoveFileExW",
-        "MultiByteToWideChar", "ReadConsoleInputW", "ReadFile", "SetUnhandledExceptionFilter",
-        "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery", "WideCharToMultiByte",
-        "WriteConsoleW",
+        "FindFirstFileW", "FindNextFileW", "FlushConsoleInputBuffer", "FlushFileBuffers",
+        "FormatMessageW", "FreeLibrary", "GetConsoleMode", "GetConsoleProcessList",
+        "GetFileAttributesW", "GetFileInformationByHandle", "GetFileType", "GetLastError",
+        "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress",
+        "GetStartupInfoW", "GetStdHandle", "GetSystemDirectoryW", "InitializeCriticalSection",
+        "IsDBCSLeadByteEx", "LCMapStringW", "LeaveCriticalSection", "LoadLibraryA",
+        "LoadLibraryExW", "MoveFileExW", "MultiByteToWideChar", "ReadConsoleInputW", "ReadFile",
+        "SetUnhandledExceptionFilter", "Sleep", "TlsGetValue", "VirtualProtect", "VirtualQuery",
+        "WideCharToMultiByte", "WriteConsoleW", "WriteFile",
         # The workbook's file, written beside its name and then moved.
-        "DeleteFileW", "FlushFileBuffers", "SetFilePointer", "WriteFile",
+        "DeleteFileW", "SetFilePointer",
     },
     "user32.dll": {
         "BeginPaint", "CreateWindowExW", "DefWindowProcW", "DestroyWindow", "DialogBoxParamW",
