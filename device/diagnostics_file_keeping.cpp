@@ -85,7 +85,7 @@ bool NameIsTaken(const wchar_t *name)
            GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES;
 }
 
-enum FixedNameState { FIXED_NAME_FREE, FIXED_NAME_FILE, FIXED_NAME_UNKNOWN };
+enum FixedNameState : unsigned char { FIXED_NAME_FREE, FIXED_NAME_FILE, FIXED_NAME_UNKNOWN };
 
 // What the fixed name names now; for a file, which file it is (its volume
 // and its index there).
