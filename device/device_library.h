@@ -1,7 +1,8 @@
 // The operations of the vendor's D2XX device library that the programs use
-// (kvtdiag only lists, opens, reads and closes), with our own declarations of the types they exchange. The library is
-// a closed DLL reached at run time (see device_library.cpp); the layouts
-// below are those of its 32-bit build and are pinned by static_asserts.
+// (kvtdiag only lists, opens, reads and closes), with our own declarations
+// of the types they exchange. The library is a closed DLL reached at run
+// time (see device_library.cpp); the layouts below are those of its 32-bit
+// build and are pinned by static_asserts.
 #pragma once
 
 #include <windows.h>
