@@ -326,19 +326,25 @@ bool IsHexDigit(unsigned char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// "_x" four hexadecimal digits "_": SpreadsheetML's escape of a character,
-// which a reader would decode.
-bool StartsAnEscape(const unsigned char *text, std::size_t length)
-{
-    return length >= 7 && text[0] == '_' && text[1] == 'x' && IsHexDigit(text[2]) &&
-           IsHexDigit(text[3]) && IsHexDigit(text[4]) && IsHexDigit(text[5]) && text[6] == '_';
-}
-
 // What XML 1.0 cannot carry: control characters but tab, line feed and
 // carriage return, and U+FFFE and U+FFFF.
 bool IsOutsideXml(std::uint32_t c)
 {
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF;
+}
+
+// "_x" four hexadecimal digits "_" as written: SpreadsheetML's escape of a
+// character, which a reader would decode. The closing "_" may be the start
+// of the next character's own escape ("_x0041" before a NUL).
+bool StartsAnEscape(const unsigned char *text, std::size_t length)
+{
+    if (length < 7 || text[0] != '_' || text[1] != 'x' || !IsHexDigit(text[2]) ||
+        !IsHexDigit(text[3]) || !IsHexDigit(text[4]) || !IsHexDigit(text[5])) {
+        return false;
+    }
+    std::uint32_t next = 0;
+    DecodeCharacter(text + 6, length - 6, next);
+    return next == '_' || IsOutsideXml(next);
 }
 
 void WriteEscape(WORKBOOK &book, std::uint32_t c)

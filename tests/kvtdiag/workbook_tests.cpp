@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "case_name.h"
 #include "crafted_dump.h"
@@ -240,6 +241,56 @@ TEST(WorkbookWriter, StopsAtTheRowsASheetHas)
     EXPECT_EQ(FinishWorkbook(full), WORKBOOK_SOUND);
     AddWorkbookRow(book, row);
     EXPECT_EQ(FinishWorkbook(book), WORKBOOK_TOO_MANY_ROWS);
+}
+
+// Keeps what a workbook writes, patches and all.
+bool Keep(void *context, const char *bytes, std::size_t length)
+{
+    static_cast<std::string *>(context)->append(bytes, length);
+    return true;
+}
+
+bool KeepPatch(void *context, std::uint32_t offset, const char *bytes, std::size_t length)
+{
+    auto &kept = *static_cast<std::string *>(context);
+    if (offset + length > kept.size()) {
+        return false;
+    }
+    kept.replace(offset, length, bytes, length);
+    return true;
+}
+
+// A reader decodes every "_xHHHH_" of the sheet, also where the closing "_"
+// is the start of the next character's own escape: such a "_x" is itself
+// escaped, so that the cell reads as the text.
+TEST(WorkbookWriter, EscapesAnUnderscoreThatTheNextEscapeWouldClose)
+{
+    struct Case {
+        std::string text;
+        const char *written;
+    };
+    const Case cases[] = {
+        {"_x0041\x01", "_x005F_x0041_x0001_"},
+        {std::string("_x0cbf\0\0", 8), "_x005F_x0cbf_x0000__x0000_"},
+        {"_x0041_", "_x005F_x0041_"},
+        {"_x0041a", "_x0041a"},
+        {"_x0041\t", "_x0041\t"},
+    };
+    for (const Case &c : cases) {
+        static TABLE_ROW row;
+        for (std::size_t column = 0; column < TABLE_COLUMNS; ++column) {
+            const bool words = column == TABLE_WORDS_COLUMN;
+            row.values[column] = words ? "129" : c.text.data();
+            row.lengths[column] = words ? 3 : c.text.size();
+        }
+        std::string kept;
+        static WORKBOOK book;
+        StartWorkbook(book, {Keep, KeepPatch, &kept});
+        AddWorkbookRow(book, row);
+        ASSERT_EQ(FinishWorkbook(book), WORKBOOK_SOUND);
+        EXPECT_NE(kept.find(std::string(">") + c.written + "</t>"), std::string::npos)
+            << "the text " << testing::PrintToString(c.text) << " is not written " << c.written;
+    }
 }
 
 }  // namespace
