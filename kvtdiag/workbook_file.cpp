@@ -105,7 +105,7 @@ bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file)
     return true;
 }
 
-WORKBOOK_OUTPUT OutputTo(WORKBOOK_FILE &file)
+ZIP_OUTPUT OutputTo(WORKBOOK_FILE &file)
 {
     return {Append, Patch, &file};
 }

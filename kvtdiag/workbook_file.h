@@ -25,7 +25,7 @@ struct WORKBOOK_FILE {
 // there: TABLE.xlsx is a folder, or the temporary file cannot be made.
 bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file);
 
-WORKBOOK_OUTPUT OutputTo(WORKBOOK_FILE &file);
+ZIP_OUTPUT OutputTo(WORKBOOK_FILE &file);
 
 // Puts the workbook, complete when `state` is sound, in place of TABLE.xlsx;
 // false, with the reason in `failure`, when it was not.
