@@ -119,8 +119,10 @@ $refusals
 EOF
 # A name that climbs out of the folder the archive is unpacked into.
 variant a-name-out-of-its-folder "$archive" keep true
-/usr/bin/python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], "a").writestr("../outside.txt", "")' \
-    "$work/a-name-out-of-its-folder.zip"
+/usr/bin/python3 -c '
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "a") as archive:
+    archive.writestr("../outside.txt", "")' "$work/a-name-out-of-its-folder.zip"
 refuse a-name-out-of-its-folder 'holds an entry "../outside.txt"'
 [ "$failures" -eq 0 ] || fail "$failures of the refusals above went wrong"
 
