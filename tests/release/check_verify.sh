@@ -141,8 +141,8 @@ $work/a-changed-signed-byte.zip: $not_it: quelbrin.exe without its signature dif
 $work/other-debian.zip: $not_it: BUILDINFO.txt differs from the rebuild's"
 cat >"$work/diffoscope/diffoscope" <<EOF
 #!/bin/sh
-# Stands in for diffoscope: which two files it is shown, and where they
-# differ.
+# Stands in for diffoscope: which two files it is shown, and whether they
+# differ (cmp says "byte" or "char" by its version).
 [ "\$1" = -- ] && shift
 echo "\$1 \$2" >>"$work/diffoscope.log"
 cmp "\$1" "\$2" >>"$work/diffoscope.log" 2>&1 || true
@@ -180,8 +180,8 @@ if [ "$(grep -c "$different_machine" "$work/notes")" -ne 1 ] || ! grep -qF "$not
     cat "$work/notes" >&2
     fail "with --anyway, verify-release did not name the one machine that differs in one line: \"$note\""
 fi
-if [ "$(grep -c 'quelbrin.exe .*quelbrin.exe differ: byte' "$work/diffoscope.log")" -ne 2 ] ||
-    [ "$(grep -c 'BUILDINFO.txt .*BUILDINFO.txt differ: byte' "$work/diffoscope.log")" -ne 1 ]; then
+if [ "$(grep -c 'quelbrin.exe .*quelbrin.exe differ: ' "$work/diffoscope.log")" -ne 2 ] ||
+    [ "$(grep -c 'BUILDINFO.txt .*BUILDINFO.txt differ: ' "$work/diffoscope.log")" -ne 1 ]; then
     cat "$work/diffoscope.log" >&2
     fail "verify-release did not show diffoscope each file that differs first"
 fi
