@@ -126,19 +126,22 @@ with zipfile.ZipFile(sys.argv[1], "a") as archive:
 refuse a-name-out-of-its-folder 'holds an entry "../outside.txt"'
 [ "$failures" -eq 0 ] || fail "$failures of the refusals above went wrong"
 
-# The verdicts, one line each on standard output, in the order given.
+# The verdicts, one line each on standard output, in the order given; a *
+# stands for any text.
 variant a-changed-byte "$archive" match flip_byte quelbrin.exe 1024
 variant a-changed-signed-byte "$1" match flip_byte quelbrin.exe 1024
-verdicts="$archive: the build of commit $commit, not signed:"
+variant other-version "$archive" match replace_line 'Version: ' 'Version: 0.1'
+verdicts="$archive: the build of commit $commit, not signed: *"
 for signed in "$@"; do
     verdicts="$verdicts
-$signed: the build of commit $commit, signed:"
+$signed: the build of commit $commit, signed: *"
 done
 not_it="NOT the build of commit $commit"
 verdicts="$verdicts
 $work/a-changed-byte.zip: $not_it: quelbrin.exe differs from the rebuild's from offset 0x400
 $work/a-changed-signed-byte.zip: $not_it: quelbrin.exe without its signature differs from the rebuild's from offset 0x400
-$work/other-debian.zip: $not_it: BUILDINFO.txt differs from the rebuild's"
+$work/other-version.zip: $not_it: BUILDINFO.txt differs from the rebuild's from offset 0x*
+$work/other-debian.zip: $not_it here: BUILDINFO.txt differs from the rebuild's from offset 0x*, and only in its lines on the machine that made it *; every other file is byte for byte a rebuild's here"
 cat >"$work/diffoscope/diffoscope" <<EOF
 #!/bin/sh
 # Stands in for diffoscope: which two files it is shown, and whether they
@@ -154,18 +157,20 @@ git clone --quiet "$root" "$work/checkout"
 echo "A line that no commit holds." >>"$work/checkout/docs/release-readme.txt"
 if (umask 077 && cd "$work" && TZ=XYZ-13:45 PATH="$work/diffoscope:$PATH" \
     "$work/checkout/scripts/verify-release" --anyway "$archive" "$@" "$work/a-changed-byte.zip" \
-    "$work/a-changed-signed-byte.zip" "$work/other-debian.zip") >"$work/verdicts" 2>"$work/notes"; then
+    "$work/a-changed-signed-byte.zip" "$work/other-version.zip" "$work/other-debian.zip") \
+    >"$work/verdicts" 2>"$work/notes"; then
     fail "verify-release found changed archives to be the build of commit $commit"
 fi
 line=0
 while read -r verdict; do
     line=$((line + 1))
     found=$(sed -n "${line}p" "$work/verdicts")
+    # shellcheck disable=SC2254 # the pattern's * match
     case $found in
-        "$verdict"*) ;;
+        $verdict) ;;
         *)
             cat "$work/notes" "$work/verdicts" >&2
-            fail "verify-release's verdict $line is \"$found\", expected \"$verdict...\""
+            fail "verify-release's verdict $line is \"$found\", expected \"$verdict\""
             ;;
     esac
 done <<EOF
@@ -181,7 +186,7 @@ if [ "$(grep -c "$different_machine" "$work/notes")" -ne 1 ] || ! grep -qF "$not
     fail "with --anyway, verify-release did not name the one machine that differs in one line: \"$note\""
 fi
 if [ "$(grep -c 'quelbrin.exe .*quelbrin.exe differ: ' "$work/diffoscope.log")" -ne 2 ] ||
-    [ "$(grep -c 'BUILDINFO.txt .*BUILDINFO.txt differ: ' "$work/diffoscope.log")" -ne 1 ]; then
+    [ "$(grep -c 'BUILDINFO.txt .*BUILDINFO.txt differ: ' "$work/diffoscope.log")" -ne 2 ]; then
     cat "$work/diffoscope.log" >&2
     fail "verify-release did not show diffoscope each file that differs first"
 fi
