@@ -64,6 +64,27 @@ bool Patch(void *context, std::uint32_t offset, const char *bytes, std::size_t l
            WriteOut(file, bytes, length) && MoveTo(file, 0, FILE_END);
 }
 
+// Which file stands at `path`; false when none can be opened there.
+bool IdentifyFile(const wchar_t *path, BY_HANDLE_FILE_INFORMATION &identity)
+{
+    // Attributes alone, which no other handle's sharing refuses.
+    const HANDLE handle = CreateFileW(path, FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool identified = GetFileInformationByHandle(handle, &identity) != 0;
+    CloseHandle(handle);
+    return identified;
+}
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION &one, const BY_HANDLE_FILE_INFORMATION &other)
+{
+    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
 // Without a Windows error, the reason alone.
 bool Fail(WORKBOOK_FILE &file, const wchar_t *what, DWORD error = ERROR_SUCCESS)
 {
@@ -102,7 +123,19 @@ bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file)
     if (file.handle == INVALID_HANDLE_VALUE) {
         return Fail(file, L"not written: its temporary file cannot be made", GetLastError());
     }
+    if (GetFileInformationByHandle(file.handle, &file.temporaryFile) == 0) {
+        return Fail(file, L"not written: its temporary file cannot be made", GetLastError());
+    }
+    file.earlierTableKnown = IdentifyFile(table, file.earlierTable);
     return true;
+}
+
+bool IsWorkbooksOwnFile(const WORKBOOK_FILE &file, const wchar_t *path)
+{
+    BY_HANDLE_FILE_INFORMATION identity;
+    return IdentifyFile(path, identity) &&
+           (SameFile(identity, file.temporaryFile) ||
+            (file.earlierTableKnown && SameFile(identity, file.earlierTable)));
 }
 
 WORKBOOK_OUTPUT OutputTo(WORKBOOK_FILE &file)
