@@ -65,9 +65,10 @@ BOOL WINAPI FlushFileBuffersThroughSeams(HANDLE handle)
     BY_HANDLE_FILE_INFORMATION identity;
     const bool folder =
         Identify(handle, identity) && (identity.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const DWORD refused = folder ? seams.folderFlushError : seams.fileFlushError;
     BOOL flushed = FALSE;
-    if (folder && seams.folderFlushError != 0) {
-        SetLastError(seams.folderFlushError);
+    if (refused != 0) {
+        SetLastError(refused);
     } else {
         flushed = realFlushFileBuffers(handle);
     }

@@ -15,10 +15,11 @@ struct FILE_WRITE_SEAMS {
     // that count as a success.
     std::wstring shortWriteName;
     // Each flush is logged, "FlushFileBuffers folder -> 1" or "... file
-    // -> 1", and a flush of a folder fails with folderFlushError without
-    // flushing, unless it is 0.
+    // -> 1"; a flush of a folder fails with folderFlushError and one of a
+    // file with fileFlushError, without flushing, unless it is 0.
     bool logFlushes;
     DWORD folderFlushError;
+    DWORD fileFlushError;
 };
 
 // False when the program imports no WriteFile or FlushFileBuffers.

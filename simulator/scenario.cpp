@@ -108,13 +108,14 @@ enum GlobalKey {
     KEY_RENAME_ONTO_FOLDER_ERROR,
     KEY_SHORT_WRITE,
     KEY_FOLDER_FLUSH_ERROR,
+    KEY_FILE_FLUSH_ERROR,
     KEY_OPERATION_LATENCY_MS,  // followed by one per Operation
     GLOBAL_KEY_COUNT = KEY_OPERATION_LATENCY_MS + OPERATION_COUNT
 };
 const char *const GLOBAL_KEYS[KEY_OPERATION_LATENCY_MS] = {
     "create_status", "list_status", "list_count", "create_count", "latency_ms",
     "refill_after_rename", "refill_count", "move_before_rename", "move_before_rename_to",
-    "rename_onto_folder_error", "short_write", "folder_flush_error"};
+    "rename_onto_folder_error", "short_write", "folder_flush_error", "file_flush_error"};
 
 struct Parser {
     Scenario *scenario;
@@ -489,8 +490,11 @@ bool ParseGlobalValue(Parser &parser, int key, const std::string &name, const st
     case KEY_SHORT_WRITE:
         return ParsePath(parser, value, scenario.shortWriteName);
     case KEY_FOLDER_FLUSH_ERROR:
-        scenario.hasFolderFlushError = true;
+        scenario.logsFlushes = true;
         return ParseValue(parser, name, value, scenario.folderFlushError);
+    case KEY_FILE_FLUSH_ERROR:
+        scenario.logsFlushes = true;
+        return ParseValue(parser, name, value, scenario.fileFlushError);
     default:
         break;
     }

@@ -85,10 +85,11 @@ struct Scenario {
     // Its writes to this file come out a byte short (see
     // program_file_writes.h).
     std::string shortWriteName;
-    // Its flushes are logged, and those of a folder fail with this error,
-    // unless it is 0.
-    bool hasFolderFlushError;
+    // Its flushes are logged, and those of a folder or of a file fail with
+    // these errors, unless they are 0.
+    bool logsFlushes;
     DWORD folderFlushError;
+    DWORD fileFlushError;
 };
 
 void LoadDefaultScenario(Scenario &scenario);

@@ -214,9 +214,10 @@ void InitialiseOnce()
             return;
         }
     }
-    if (!scenario.shortWriteName.empty() || scenario.hasFolderFlushError) {
+    if (!scenario.shortWriteName.empty() || scenario.logsFlushes) {
         const FILE_WRITE_SEAMS seams = {WideFromUtf8(scenario.shortWriteName),
-                                        scenario.hasFolderFlushError, scenario.folderFlushError};
+                                        scenario.logsFlushes, scenario.folderFlushError,
+                                        scenario.fileFlushError};
         if (!SendFileWritesThroughSeams(seams)) {
             RejectScenario(shownPath +
                            " its writes: the program imports no WriteFile or FlushFileBuffers");

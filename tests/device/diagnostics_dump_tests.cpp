@@ -130,6 +130,10 @@ const FileFailureCase FILE_FAILURE_CASES[] = {
     {"NameOfADevice", nullptr, FULL_DISK_FOLDER, 0},
     // A write that reports success with fewer bytes than asked.
     {"ShortWrite", LeaveAnOldFile, nullptr, 129, "short_write = \"kvt_diagnostics_data.dat\"\n"},
+    // The file's flush fails on a disk whose folders take none: the folder
+    // cannot stand in for it.
+    {"FlushFailsWhereFoldersTakeNone", LeaveAnOldFile, nullptr, 129,
+     "file_flush_error = 1117\nfolder_flush_error = 50\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dump, DumpFileFailure, testing::ValuesIn(FILE_FAILURE_CASES), CaseName());
