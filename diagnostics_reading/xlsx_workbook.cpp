@@ -74,7 +74,7 @@ const char WORKBOOK_PART_NAME[] = "xl/workbook.xml";
 // Room for the sheet's head, the elements before its data: the table's
 // extent, the frozen header, and the widths of the columns; the longest,
 // with a million rows and every width of three digits, takes 1,005
-// bytes. Spaces fill the rest, which XML takes as nothing between elements.
+// bytes.
 const std::size_t SHEET_HEAD_BYTES = 1536;
 
 // Wide enough for the filter's button beside a header's label, and a
@@ -83,118 +83,30 @@ const std::size_t FILTER_BUTTON_CHARACTERS = 5;
 const std::size_t VALUE_MARGIN_CHARACTERS = 2;
 const std::size_t MAX_COLUMN_WIDTH = 255;
 
-// Every entry stored, version 1.0 of the format, dated 1980-01-01 00:00,
-// the earliest time it has, whenever it was made.
-const unsigned ZIP_VERSION = 10;
-const unsigned ZIP_DOS_DATE = (0u << 9) | (1u << 5) | 1u;
-const std::size_t ZIP_LOCAL_CRC_OFFSET = 14;
-const std::uint32_t ZIP_MAX_OFFSET = 0xFFFFFFFFu;
-
 const std::uint32_t UNICODE_REPLACEMENT = 0xFFFD;
 
-// CRC-32 as ZIP has it (polynomial 0xEDB88320, reflected), one byte a step.
-struct CRC_TABLE {
-    std::uint32_t entries[256];
-};
-
-const CRC_TABLE &CrcTable()
-{
-    static CRC_TABLE table;
-    static bool made = false;
-    if (!made) {
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int bit = 0; bit < 8; ++bit) {
-                c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            table.entries[n] = c;
-        }
-        made = true;
-    }
-    return table;
-}
-
-// The register without the starting and final inversions, which the
-// callers apply.
-std::uint32_t CrcStep(std::uint32_t crc, const char *bytes, std::size_t length)
-{
-    const CRC_TABLE &table = CrcTable();
-    for (std::size_t i = 0; i < length; ++i) {
-        crc = table.entries[(crc ^ static_cast<unsigned char>(bytes[i])) & 0xFFu] ^ (crc >> 8);
-    }
-    return crc;
-}
-
-std::uint32_t CrcOverZeros(std::uint32_t crc, std::uint64_t count)
-{
-    const CRC_TABLE &table = CrcTable();
-    for (std::uint64_t i = 0; i < count; ++i) {
-        crc = table.entries[crc & 0xFFu] ^ (crc >> 8);
-    }
-    return crc;
-}
-
-void Fail(WORKBOOK &book, WORKBOOK_STATE state)
-{
-    if (book.state == WORKBOOK_SOUND) {
-        book.state = state;
-    }
-}
-
-// Appends to the archive; nothing more once anything has failed.
-void Emit(WORKBOOK &book, const char *bytes, std::size_t length)
+// The sheet's own failure first, then the archive's.
+WORKBOOK_STATE State(const WORKBOOK &book)
 {
     if (book.state != WORKBOOK_SOUND) {
-        return;
+        return book.state;
     }
-    if (book.written + length > ZIP_MAX_OFFSET) {
-        Fail(book, WORKBOOK_TOO_LARGE);
-        return;
-    }
-    if (!book.output.write(book.output.context, bytes, length)) {
-        Fail(book, WORKBOOK_WRITE_FAILED);
-        return;
-    }
-    book.written += length;
-}
-
-void Patch(WORKBOOK &book, std::uint32_t offset, const char *bytes, std::size_t length)
-{
-    if (book.state == WORKBOOK_SOUND &&
-        !book.output.patch(book.output.context, offset, bytes, length)) {
-        Fail(book, WORKBOOK_WRITE_FAILED);
+    switch (book.zip.state) {
+    case ZIP_SOUND:
+    default:
+        return WORKBOOK_SOUND;
+    case ZIP_TOO_LARGE:
+        return WORKBOOK_TOO_LARGE;
+    case ZIP_WRITE_FAILED:
+        return WORKBOOK_WRITE_FAILED;
     }
 }
 
-// Little-endian fields of the archive's records.
-struct RECORD {
-    char bytes[64];
-    std::size_t length;
-};
-
-void Put16(RECORD &record, unsigned value)
-{
-    record.bytes[record.length++] = static_cast<char>(value & 0xFFu);
-    record.bytes[record.length++] = static_cast<char>((value >> 8) & 0xFFu);
-}
-
-void Put32(RECORD &record, std::uint32_t value)
-{
-    Put16(record, value & 0xFFFFu);
-    Put16(record, value >> 16);
-}
-
-std::uint32_t Offset(const WORKBOOK &book)
-{
-    return static_cast<std::uint32_t>(book.written);
-}
-
-// --- The open part's data, its checksum kept as it goes.
+// --- The open part's data.
 
 void Write(WORKBOOK &book, const char *bytes, std::size_t length)
 {
-    book.crc = CrcStep(book.crc, bytes, length);
-    Emit(book, bytes, length);
+    WriteZipEntry(book.zip, bytes, length);
 }
 
 void Write(WORKBOOK &book, const char *text)
@@ -215,53 +127,12 @@ void WriteDecimal(WORKBOOK &book, std::size_t value)
     Write(book, digits.text, digits.length);
 }
 
-// A local header whose checksum and sizes EndPart fills in.
-void StartPart(WORKBOOK &book, const char *name)
-{
-    if (book.partCount == WORKBOOK_PARTS) {
-        return;
-    }
-    WORKBOOK_PART &part = book.parts[book.partCount++];
-    part.name = name;
-    part.offset = Offset(book);
-    RECORD header = {{}, 0};
-    Put32(header, 0x04034B50u);
-    Put16(header, ZIP_VERSION);
-    Put16(header, 0);  // no flags
-    Put16(header, 0);  // stored
-    Put16(header, 0);  // 00:00
-    Put16(header, ZIP_DOS_DATE);
-    Put32(header, 0);  // checksum
-    Put32(header, 0);  // stored size
-    Put32(header, 0);  // size
-    const std::size_t nameLength = std::strlen(name);
-    Put16(header, static_cast<unsigned>(nameLength));
-    Put16(header, 0);  // no extra field
-    Emit(book, header.bytes, header.length);
-    Emit(book, name, nameLength);
-    book.partStart = Offset(book);
-    book.crc = 0xFFFFFFFFu;
-}
-
-void EndPart(WORKBOOK &book)
-{
-    WORKBOOK_PART &part = book.parts[book.partCount - 1];
-    part.crc = book.crc ^ 0xFFFFFFFFu;
-    part.size = Offset(book) - book.partStart;
-    RECORD sizes = {{}, 0};
-    Put32(sizes, part.crc);
-    Put32(sizes, part.size);
-    Put32(sizes, part.size);
-    Patch(book, part.offset + static_cast<std::uint32_t>(ZIP_LOCAL_CRC_OFFSET), sizes.bytes,
-          sizes.length);
-}
-
 void WritePart(WORKBOOK &book, const char *name, const char *content)
 {
-    StartPart(book, name);
+    StartZipEntry(book.zip, name);
     Write(book, XML_DECLARATION);
     Write(book, content);
-    EndPart(book);
+    EndZipEntry(book.zip);
 }
 
 // A SpreadsheetML part's root element, opened.
@@ -520,34 +391,23 @@ void MakeSheetHead(const WORKBOOK &book, REPORT_TEXT &head)
     }
 }
 
-// The head replaces the spaces that held its place. CRC-32 is linear: for
-// two texts of one length, the checksums differ by the bare register run
-// over their difference, here the head's bytes against the spaces and then
-// zeros over everything after it.
-void PatchSheetHead(WORKBOOK &book)
+// Spaces hold the head's place, which XML takes as nothing between
+// elements.
+const char *HeadPlaceholder()
 {
-    if (book.state != WORKBOOK_SOUND) {
-        return;  // the sheet's bytes are not all there
+    static char spaces[SHEET_HEAD_BYTES];
+    if (spaces[0] != ' ') {
+        std::memset(spaces, ' ', sizeof spaces);
     }
-    REPORT_TEXT head;
-    MakeSheetHead(book, head);
-    char difference[SHEET_HEAD_BYTES];
-    for (std::size_t i = 0; i < SHEET_HEAD_BYTES; ++i) {
-        difference[i] = static_cast<char>(head.text[i] ^ ' ');
-    }
-    const std::uint64_t after = book.written - book.headStart - SHEET_HEAD_BYTES;
-    book.crc ^= CrcOverZeros(CrcStep(0, difference, sizeof difference), after);
-    Patch(book, book.headStart, head.text, SHEET_HEAD_BYTES);
+    return spaces;
 }
 
 }  // namespace
 
-void StartWorkbook(WORKBOOK &book, const WORKBOOK_OUTPUT &output)
+void StartWorkbook(WORKBOOK &book, const ZIP_OUTPUT &output)
 {
-    book.output = output;
+    StartZipArchive(book.zip, output);
     book.state = WORKBOOK_SOUND;
-    book.written = 0;
-    book.partCount = 0;
     book.rows = 0;
     for (std::size_t &width : book.widths) {
         width = 0;
@@ -555,18 +415,15 @@ void StartWorkbook(WORKBOOK &book, const WORKBOOK_OUTPUT &output)
     WritePart(book, CONTENT_TYPES_NAME, CONTENT_TYPES);
     WritePart(book, PACKAGE_RELATIONSHIPS_NAME, PACKAGE_RELATIONSHIPS);
     WritePart(book, WORKBOOK_RELATIONSHIPS_NAME, WORKBOOK_RELATIONSHIPS);
-    StartPart(book, STYLES_NAME);
+    StartZipEntry(book.zip, STYLES_NAME);
     WriteRoot(book, "styleSheet");
     Write(book, STYLES);
     Write(book, "</styleSheet>");
-    EndPart(book);
+    EndZipEntry(book.zip);
 
-    StartPart(book, SHEET_PART_NAME);
+    StartZipEntry(book.zip, SHEET_PART_NAME);
     WriteRoot(book, "worksheet");
-    book.headStart = Offset(book);
-    char spaces[SHEET_HEAD_BYTES];
-    std::memset(spaces, ' ', sizeof spaces);
-    Write(book, spaces, sizeof spaces);
+    ReserveZipEntryBytes(book.zip, HeadPlaceholder(), SHEET_HEAD_BYTES);
     Write(book, "<sheetData>");
     StartRow(book);
     for (std::size_t column = 0; column < TABLE_COLUMNS; ++column) {
@@ -578,10 +435,10 @@ void StartWorkbook(WORKBOOK &book, const WORKBOOK_OUTPUT &output)
 
 void AddWorkbookRow(WORKBOOK &book, const TABLE_ROW &row)
 {
-    if (book.rows == WORKBOOK_MAX_ROWS) {
-        Fail(book, WORKBOOK_TOO_MANY_ROWS);
+    if (book.rows == WORKBOOK_MAX_ROWS && State(book) == WORKBOOK_SOUND) {
+        book.state = WORKBOOK_TOO_MANY_ROWS;
     }
-    if (book.state != WORKBOOK_SOUND) {
+    if (State(book) != WORKBOOK_SOUND) {
         return;
     }
     StartRow(book);
@@ -597,14 +454,19 @@ void AddWorkbookRow(WORKBOOK &book, const TABLE_ROW &row)
 
 WORKBOOK_STATE FinishWorkbook(WORKBOOK &book)
 {
+    if (State(book) != WORKBOOK_SOUND) {
+        return State(book);
+    }
     REPORT_TEXT range;
     range.length = 0;
     AddTableRange(range, book.rows, false);
     Write(book, "</sheetData><autoFilter ref=\"");
     Write(book, range.text, range.length);
     Write(book, "\"/></worksheet>");
-    PatchSheetHead(book);
-    EndPart(book);
+    REPORT_TEXT head;
+    MakeSheetHead(book, head);
+    FillZipEntryReserve(book.zip, HeadPlaceholder(), head.text);
+    EndZipEntry(book.zip);
 
     // The filter's range, named as Excel names it.
     range.length = 0;
@@ -614,50 +476,14 @@ WORKBOOK_STATE FinishWorkbook(WORKBOOK &book)
     Add(range, "!");
     AddTableRange(range, book.rows, true);
     Add(range, "</definedName></definedNames>");
-    StartPart(book, WORKBOOK_PART_NAME);
+    StartZipEntry(book.zip, WORKBOOK_PART_NAME);
     WriteRoot(book, "workbook");
     Write(book, "<bookViews><workbookView/></bookViews><sheets><sheet name=\"");
     Write(book, SHEET_NAME);
     Write(book, "\" sheetId=\"1\" r:id=\"rId1\"/></sheets>");
     Write(book, range.text, range.length);
     Write(book, "</workbook>");
-    EndPart(book);
-
-    const std::uint32_t directoryStart = Offset(book);
-    for (std::size_t i = 0; i < book.partCount; ++i) {
-        const WORKBOOK_PART &part = book.parts[i];
-        RECORD entry = {{}, 0};
-        Put32(entry, 0x02014B50u);
-        Put16(entry, 20);  // made by version 2.0, for MS-DOS
-        Put16(entry, ZIP_VERSION);
-        Put16(entry, 0);
-        Put16(entry, 0);
-        Put16(entry, 0);
-        Put16(entry, ZIP_DOS_DATE);
-        Put32(entry, part.crc);
-        Put32(entry, part.size);
-        Put32(entry, part.size);
-        const std::size_t nameLength = std::strlen(part.name);
-        Put16(entry, static_cast<unsigned>(nameLength));
-        Put16(entry, 0);  // extra field
-        Put16(entry, 0);  // comment
-        Put16(entry, 0);  // disk
-        Put16(entry, 0);  // internal attributes
-        Put32(entry, 0);  // external attributes
-        Put32(entry, part.offset);
-        Emit(book, entry.bytes, entry.length);
-        Emit(book, part.name, nameLength);
-    }
-    const std::uint32_t directoryEnd = Offset(book);
-    RECORD end = {{}, 0};
-    Put32(end, 0x06054B50u);
-    Put16(end, 0);
-    Put16(end, 0);
-    Put16(end, static_cast<unsigned>(book.partCount));
-    Put16(end, static_cast<unsigned>(book.partCount));
-    Put32(end, directoryEnd - directoryStart);
-    Put32(end, directoryStart);
-    Put16(end, 0);  // comment
-    Emit(book, end.bytes, end.length);
-    return book.state;
+    EndZipEntry(book.zip);
+    FinishZipArchive(book.zip);
+    return State(book);
 }

@@ -6,25 +6,16 @@
 // header row is bold and frozen, with a filter over the table and columns
 // as wide as their texts.
 //
-// A ZIP archive of stored entries (PKWARE's application note) with fixed
-// times, so that the same files give the same bytes. The sheet is written
-// as the rows come and never held whole; what is known only at its end (the
-// archive's sizes and checksums, the columns' widths) is patched into place.
+// The parts go into a ZIP archive (zip_archive.h). The sheet is written as
+// the rows come and never held whole; what is known only at its end, the
+// table's extent and the columns' widths, is patched into its head.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "table_row.h"
-
-// Where the workbook's bytes go: `write` appends, `patch` overwrites bytes
-// already appended, at their offset from the start. Each returns false when
-// the bytes could not be written.
-struct WORKBOOK_OUTPUT {
-    bool (*write)(void *context, const char *bytes, std::size_t length);
-    bool (*patch)(void *context, std::uint32_t offset, const char *bytes, std::size_t length);
-    void *context;
-};
+#include "zip_archive.h"
 
 enum WORKBOOK_STATE {
     WORKBOOK_SOUND,          // every byte so far written
@@ -38,30 +29,15 @@ const std::uint32_t WORKBOOK_MAX_ROWS = 1048576;
 // The characters a cell holds; a longer text is cut there.
 const std::size_t WORKBOOK_CELL_CHARACTERS = 32767;
 
-const std::size_t WORKBOOK_PARTS = 6;
-
-struct WORKBOOK_PART {
-    const char *name;
-    std::uint32_t offset;  // of its local header
-    std::uint32_t crc;
-    std::uint32_t size;
-};
-
 struct WORKBOOK {
-    WORKBOOK_OUTPUT output;
-    WORKBOOK_STATE state;
-    std::uint64_t written;  // bytes appended
-    WORKBOOK_PART parts[WORKBOOK_PARTS];
-    std::size_t partCount;
-    std::uint32_t partStart;  // where the open part's data begins
-    std::uint32_t crc;        // of the open part so far
-    std::uint32_t headStart;  // the sheet's patched head, in the open part
+    ZIP_ARCHIVE zip;
+    WORKBOOK_STATE state;  // the sheet's own failure; the archive keeps its own
     std::uint32_t rows;
     std::size_t widths[TABLE_COLUMNS];  // the widest text of each column, in characters
 };
 
 // The parts before the sheet, then the sheet's start and its header row.
-void StartWorkbook(WORKBOOK &book, const WORKBOOK_OUTPUT &output);
+void StartWorkbook(WORKBOOK &book, const ZIP_OUTPUT &output);
 void AddWorkbookRow(WORKBOOK &book, const TABLE_ROW &row);
 // The sheet's end, the workbook part and the archive's directory: the
 // workbook is complete when this returns WORKBOOK_SOUND.

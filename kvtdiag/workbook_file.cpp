@@ -138,7 +138,7 @@ bool IsWorkbooksOwnFile(const WORKBOOK_FILE &file, const wchar_t *path)
             (file.earlierTableKnown && SameFile(identity, file.earlierTable)));
 }
 
-WORKBOOK_OUTPUT OutputTo(WORKBOOK_FILE &file)
+ZIP_OUTPUT OutputTo(WORKBOOK_FILE &file)
 {
     return {Append, Patch, &file};
 }

@@ -30,7 +30,7 @@ struct WORKBOOK_FILE {
 // there: TABLE.xlsx is a folder, or the temporary file cannot be made.
 bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file);
 
-WORKBOOK_OUTPUT OutputTo(WORKBOOK_FILE &file);
+ZIP_OUTPUT OutputTo(WORKBOOK_FILE &file);
 
 // Whether `path` names the temporary file or the TABLE.xlsx from before,
 // under any name the disk gives them.

@@ -117,7 +117,7 @@ bool Patch(void *, std::uint32_t offset, const char *bytes, std::size_t length)
 // XML 1.0 cannot carry: the text of any name must have been escaped.
 bool IsSoundSheet(const WORKBOOK &book)
 {
-    const WORKBOOK_PART &part = book.parts[SHEET_PART];
+    const ZIP_ENTRY &part = book.zip.entries[SHEET_PART];
     const auto *text = reinterpret_cast<const unsigned char *>(archive.data()) + part.offset +
                        ZIP_LOCAL_HEADER_BYTES + std::string(part.name).size();
     for (std::size_t at = 0; at < part.size;) {
