@@ -123,9 +123,9 @@ bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file)
     if (file.handle == INVALID_HANDLE_VALUE) {
         return Fail(file, L"not written: its temporary file cannot be made", GetLastError());
     }
-    if (GetFileInformationByHandle(file.handle, &file.temporaryFile) == 0) {
-        return Fail(file, L"not written: its temporary file cannot be made", GetLastError());
-    }
+    // A device under that name (a link to one) has no identity; no
+    // pattern then leaves it out, and a match is refused as it is read.
+    file.temporaryKnown = GetFileInformationByHandle(file.handle, &file.temporaryFile) != 0;
     file.earlierTableKnown = IdentifyFile(table, file.earlierTable);
     return true;
 }
@@ -134,7 +134,7 @@ bool IsWorkbooksOwnFile(const WORKBOOK_FILE &file, const wchar_t *path)
 {
     BY_HANDLE_FILE_INFORMATION identity;
     return IdentifyFile(path, identity) &&
-           (SameFile(identity, file.temporaryFile) ||
+           ((file.temporaryKnown && SameFile(identity, file.temporaryFile)) ||
             (file.earlierTableKnown && SameFile(identity, file.earlierTable)));
 }
 

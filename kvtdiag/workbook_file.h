@@ -22,6 +22,7 @@ struct WORKBOOK_FILE {
     // that a pattern among the inputs never stands for them.
     BY_HANDLE_FILE_INFORMATION temporaryFile;
     BY_HANDLE_FILE_INFORMATION earlierTable;
+    bool temporaryKnown;
     bool earlierTableKnown;
     wchar_t failure[REFUSAL_CAPACITY];  // why the workbook was not written
 };
