@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "file_identity.h"
+
 namespace {
 
 const wchar_t TEMPORARY_SUFFIX[] = L".kvtdiag.tmp";
@@ -64,27 +66,6 @@ bool Patch(void *context, std::uint32_t offset, const char *bytes, std::size_t l
            WriteOut(file, bytes, length) && MoveTo(file, 0, FILE_END);
 }
 
-// Which file stands at `path`; false when none can be opened there.
-bool IdentifyFile(const wchar_t *path, BY_HANDLE_FILE_INFORMATION &identity)
-{
-    // Attributes alone, which no other handle's sharing refuses.
-    const HANDLE handle = CreateFileW(path, FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    const bool identified = GetFileInformationByHandle(handle, &identity) != 0;
-    CloseHandle(handle);
-    return identified;
-}
-
-bool SameFile(const BY_HANDLE_FILE_INFORMATION &one, const BY_HANDLE_FILE_INFORMATION &other)
-{
-    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
-}
-
 // Without a Windows error, the reason alone.
 bool Fail(WORKBOOK_FILE &file, const wchar_t *what, DWORD error = ERROR_SUCCESS)
 {
@@ -126,14 +107,14 @@ bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file)
     // A device under that name (a link to one) has no identity; no
     // pattern then leaves it out, and a match is refused as it is read.
     file.temporaryKnown = GetFileInformationByHandle(file.handle, &file.temporaryFile) != 0;
-    file.earlierTableKnown = IdentifyFile(table, file.earlierTable);
+    file.earlierTableKnown = IdentifyFile(table, file.earlierTable) == ERROR_SUCCESS;
     return true;
 }
 
 bool IsWorkbooksOwnFile(const WORKBOOK_FILE &file, const wchar_t *path)
 {
     BY_HANDLE_FILE_INFORMATION identity;
-    return IdentifyFile(path, identity) &&
+    return IdentifyFile(path, identity) == ERROR_SUCCESS &&
            ((file.temporaryKnown && SameFile(identity, file.temporaryFile)) ||
             (file.earlierTableKnown && SameFile(identity, file.earlierTable)));
 }

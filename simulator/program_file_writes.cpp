@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "call_log.h"
+#include "file_identity.h"
 #include "import_slot.h"
 
 namespace {
@@ -25,20 +26,8 @@ bool IsOpenOn(HANDLE handle, const std::wstring &name)
 {
     BY_HANDLE_FILE_INFORMATION written;
     BY_HANDLE_FILE_INFORMATION named;
-    if (name.empty() || !Identify(handle, written)) {
-        return false;
-    }
-    const HANDLE file = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    const bool identified = Identify(file, named);
-    CloseHandle(file);
-    return identified && written.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
-           written.nFileIndexHigh == named.nFileIndexHigh &&
-           written.nFileIndexLow == named.nFileIndexLow;
+    return !name.empty() && Identify(handle, written) && IdentifyFile(name.c_str(), named) == ERROR_SUCCESS &&
+           SameFile(written, named);
 }
 
 BOOL WINAPI WriteFileThroughSeams(HANDLE handle, LPCVOID bytes, DWORD count, LPDWORD written,
