@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "diagnostics_file_keeping.h"
+#include "working_folder_flush.h"
 
 const char DIAGNOSTICS_FILE_NAME[] = DIAGNOSTICS_FILE_STEM DIAGNOSTICS_FILE_SUFFIX;
 
@@ -37,6 +38,11 @@ FT_STATUS DumpEepromToFile()
     // the bytes stable fails here, not at the close.
     fileIntact = FlushFileBuffers(file) != 0 && fileIntact;
     fileIntact = CloseHandle(file) != 0 && fileIntact;
+    // And its name, with the earlier file's new one: a disk may keep a
+    // folder's names only once the folder is flushed.
+    if (AppState.lastStatus == FT_OK && fileIntact) {
+        fileIntact = FlushWorkingFolder();
+    }
     // A failed read keeps its own status; a lost backup must not let the card
     // be programmed either.
     if (AppState.lastStatus == FT_OK && !fileIntact) {
