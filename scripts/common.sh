@@ -16,6 +16,11 @@
 #                         prints the names of the environment's variables
 #                         that begin with SIGNING_, in any case, one a line:
 #                         those of $signing_variables and mistyped ones
+#   installed_version PACKAGE
+#                         prints the version of that Debian package as
+#                         installed here, or nothing when it is not
+#   debian_release        prints this machine's Debian release, its
+#                         codename (VERSION_CODENAME of /etc/os-release)
 #   start_wine_session    a quiet 32-bit Wine with its prefix in $WINEPREFIX
 #                         ($build/wineprefix unless the caller changes it
 #                         after sourcing), one wineserver, and an
@@ -89,6 +94,18 @@ release_date() {
         '' | *[!0-9]*) fail "SOURCE_DATE_EPOCH must be a number of seconds since 1970, is \"$seconds\"" ;;
     esac
     echo "$seconds"
+}
+
+installed_version() {
+    # One line for each architecture installed (a package of two
+    # architectures has the same version in both).
+    dpkg-query -W -f='${db:Status-Status} ${Version}\n' "$1" 2>/dev/null |
+        sed -n 's/^installed //p' | sort -u | paste -sd ' ' -
+}
+
+debian_release() {
+    # shellcheck disable=SC1091 # the machine's, not the project's
+    (. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
 }
 
 # Wine makes Windows file names into Unix ones in the locale's character

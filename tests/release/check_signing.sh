@@ -8,8 +8,10 @@
 # each: both programs verify against the authority, without their
 # signatures they are the unsigned build byte for byte, they carry the
 # commit's date as signing time, and a second release gives the same
-# archive. Then every refusal: its message, and no archive left behind.
-# Everything, the token too, stays in BUILD_FOLDER.
+# archive, which stays as BUILD_FOLDER/signed-archives/pkcs12.zip (and
+# pkcs11.zip) for scripts/verify-release. Then every refusal: its message,
+# and no archive left behind. Everything, the token too, stays in
+# BUILD_FOLDER.
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,7 +26,9 @@ export SOURCE_DATE_EPOCH="$epoch"
 programs="quelbrin.exe kvtdiag.exe"
 archive="$build/dist/quelbrin-$(cat "$root/VERSION").zip"
 keys="$build/signing-keys"
-rm -rf "$keys"
+kept="$build/signed-archives"
+commit=$(git -C "$root" rev-parse HEAD)
+rm -rf "$keys" "$kept"
 mkdir -p "$keys/token"
 
 quietly() {
@@ -87,7 +91,8 @@ check_signed() { # WAY VARIABLE=VALUE...
         cat "$log" >&2
         fail "$way: the signed release FAILED"
     }
-    /usr/bin/python3 -B "$root/tests/release/check_archive.py" "$archive" "$build/signed" "$epoch"
+    /usr/bin/python3 -B "$root/tests/release/check_archive.py" "$archive" "$build/signed" \
+        "$epoch" "$commit"
     for program in $programs; do
         shipped="$build/signed/$program"
         osslsigncode verify -CAfile "$keys/authority.pem" -in "$shipped" >"$keys/verify.log" 2>&1 || {
@@ -106,12 +111,13 @@ check_signed() { # WAY VARIABLE=VALUE...
         cmp "$keys/$program" "$build/release/$program" >&2 ||
             fail "$way: $program without its signature is not the unsigned build"
     done
-    cp "$archive" "$keys/first.zip"
+    mkdir -p "$kept"
+    cp "$archive" "$kept/$way.zip"
     release "$way-again" "$@" || {
         cat "$log" >&2
         fail "$way: the second signed release FAILED"
     }
-    cmp "$keys/first.zip" "$archive" >&2 || fail "$way: two signed releases of one commit differ"
+    cmp "$kept/$way.zip" "$archive" >&2 || fail "$way: two signed releases of one commit differ"
 }
 
 pkcs12="SIGNING_PKCS12=$keys/code-signing.p12 SIGNING_PASSWORD_FILE=$keys/password"
