@@ -2,15 +2,18 @@
 // diagnostics file holds, decoded as one, reported on, and made a row of
 // the CSV table and of a workbook with its own bytes as the file's name.
 // Beyond what the sanitizers catch, a report cut short, a row that a
-// spreadsheet would read otherwise, or a sheet that is not sound UTF-8 XML
-// text is a finding too. With FUZZ_WORKBOOK_FOLDER set, each input's
-// workbook and the row's values (each as hexadecimal on a line of its own)
-// go there as N.xlsx and N.values, for readers to check.
+// spreadsheet would read otherwise, or a sheet that does not inflate to its
+// size and checksum, or not to sound UTF-8 XML text, is a finding too. With
+// FUZZ_WORKBOOK_FOLDER set, each input's workbook and the row's values (each
+// as hexadecimal on a line of its own) go there as N.xlsx and N.values, for
+// readers to check.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <zlib.h>
 
 #include "csv_table.h"
 #include "eeprom_decoding.h"
@@ -113,18 +116,48 @@ bool Patch(void *, std::uint32_t offset, const char *bytes, std::size_t length)
     return true;
 }
 
+// The sheet's XML part, inflated from the archive; false when its data is
+// no sound raw deflate stream of the size and checksum the directory says.
+bool InflateSheet(const WORKBOOK &book, std::string &sheet)
+{
+    const ZIP_ENTRY &part = book.zip.entries[SHEET_PART];
+    const std::size_t start = part.offset + ZIP_LOCAL_HEADER_BYTES + std::string(part.name).size();
+    if (start + part.compressedSize > archive.size()) {
+        return false;
+    }
+    z_stream inflater = {};
+    if (inflateInit2(&inflater, -15) != Z_OK) {
+        std::abort();
+    }
+    sheet.assign(part.size + 1, '\0');  // one byte more shows a stream too long
+    inflater.next_in = reinterpret_cast<Bytef *>(&archive[start]);
+    inflater.avail_in = part.compressedSize;
+    inflater.next_out = reinterpret_cast<Bytef *>(&sheet[0]);
+    inflater.avail_out = static_cast<uInt>(sheet.size());
+    const int result = inflate(&inflater, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && inflater.avail_in == 0 &&
+                       inflater.total_out == part.size;
+    inflateEnd(&inflater);
+    sheet.resize(part.size);
+    return whole && crc32(0, reinterpret_cast<const Bytef *>(sheet.data()),
+                          static_cast<uInt>(sheet.size())) == part.crc;
+}
+
 // Every byte of the sheet's XML part sound UTF-8, and no character that
 // XML 1.0 cannot carry: the text of any name must have been escaped.
 bool IsSoundSheet(const WORKBOOK &book)
 {
-    const ZIP_ENTRY &part = book.zip.entries[SHEET_PART];
-    const auto *text = reinterpret_cast<const unsigned char *>(archive.data()) + part.offset +
-                       ZIP_LOCAL_HEADER_BYTES + std::string(part.name).size();
-    for (std::size_t at = 0; at < part.size;) {
+    std::string sheet;
+    if (!InflateSheet(book, sheet)) {
+        return false;
+    }
+    const auto *text = reinterpret_cast<const unsigned char *>(sheet.data());
+    const std::size_t size = sheet.size();
+    for (std::size_t at = 0; at < size;) {
         const unsigned c = text[at];
         std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
                                          : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        if (length == 0 || at + length > part.size ||
+        if (length == 0 || at + length > size ||
             (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
             return false;
         }

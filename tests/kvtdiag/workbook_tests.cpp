@@ -4,7 +4,10 @@
 // LibreOffice Calc), from the folder WorkbookForReaders leaves.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "case_name.h"
@@ -14,11 +17,13 @@
 #include "test_files.h"
 #include "test_folder.h"
 #include "test_text.h"
+#include "recovery_expectation.h"
 #include "xlsx_workbook.h"
 
 namespace {
 
 const char TEMPORARY_SUFFIX[] = ".kvtdiag.tmp";
+const std::size_t ZIP_LOCAL_HEADER_BYTES = 30;
 
 std::string PublishedDumpFile(const char *rows)
 {
@@ -230,17 +235,17 @@ TEST(WorkbookWriter, StopsAtTheRowsASheetHas)
         row.values[column] = "1";
         row.lengths[column] = 1;
     }
-    std::uint64_t written = 0;
-    static WORKBOOK book;
-    StartWorkbook(book, {Count, CheckPatch, &written});
-    for (std::uint32_t rows = 1; rows < WORKBOOK_MAX_ROWS; ++rows) {
-        AddWorkbookRow(book, row);
+    for (const std::uint32_t files : {WORKBOOK_MAX_ROWS - 1, WORKBOOK_MAX_ROWS}) {
+        std::uint64_t written = 0;
+        static WORKBOOK book;
+        StartWorkbook(book, {Count, CheckPatch, &written});
+        for (std::uint32_t file = 0; file < files; ++file) {
+            AddWorkbookRow(book, row);
+        }
+        EXPECT_EQ(FinishWorkbook(book),
+                  files < WORKBOOK_MAX_ROWS ? WORKBOOK_SOUND : WORKBOOK_TOO_MANY_ROWS)
+            << files << " files";
     }
-    static WORKBOOK full;
-    full = book;
-    EXPECT_EQ(FinishWorkbook(full), WORKBOOK_SOUND);
-    AddWorkbookRow(book, row);
-    EXPECT_EQ(FinishWorkbook(book), WORKBOOK_TOO_MANY_ROWS);
 }
 
 // Keeps what a workbook writes, patches and all.
@@ -258,6 +263,36 @@ bool KeepPatch(void *context, std::uint32_t offset, const char *bytes, std::size
     }
     kept.replace(offset, length, bytes, length);
     return true;
+}
+
+// The sheet's part of a workbook kept whole, inflated; empty when it does
+// not inflate to the size and checksum its directory gives.
+std::string InflatedSheet(const WORKBOOK &book, const std::string &kept)
+{
+    const ZIP_ENTRY *sheet = nullptr;
+    for (std::size_t i = 0; i < book.zip.entryCount; ++i) {
+        if (std::string(book.zip.entries[i].name) == "xl/worksheets/sheet1.xml") {
+            sheet = &book.zip.entries[i];
+        }
+    }
+    if (sheet == nullptr) {
+        return std::string();
+    }
+    const std::size_t start = sheet->offset + ZIP_LOCAL_HEADER_BYTES + std::strlen(sheet->name);
+    std::string data = kept.substr(start, sheet->compressedSize);
+    std::string text(sheet->size, '\0');
+    z_stream inflater = {};
+    inflateInit2(&inflater, -MAX_WBITS);
+    inflater.next_in = reinterpret_cast<Bytef *>(&data[0]);
+    inflater.avail_in = static_cast<uInt>(data.size());
+    inflater.next_out = reinterpret_cast<Bytef *>(&text[0]);
+    inflater.avail_out = static_cast<uInt>(text.size());
+    const bool whole = inflate(&inflater, Z_FINISH) == Z_STREAM_END && inflater.avail_in == 0 &&
+                       inflater.total_out == text.size();
+    inflateEnd(&inflater);
+    const auto crc = crc32(0, reinterpret_cast<const Bytef *>(text.data()),
+                           static_cast<uInt>(text.size()));
+    return whole && crc == sheet->crc ? text : std::string();
 }
 
 // A reader decodes every "_xHHHH_" of the sheet, also where the closing "_"
@@ -288,9 +323,38 @@ TEST(WorkbookWriter, EscapesAnUnderscoreThatTheNextEscapeWouldClose)
         StartWorkbook(book, {Keep, KeepPatch, &kept});
         AddWorkbookRow(book, row);
         ASSERT_EQ(FinishWorkbook(book), WORKBOOK_SOUND);
-        EXPECT_NE(kept.find(std::string(">") + c.written + "</t>"), std::string::npos)
+        const std::string sheet = InflatedSheet(book, kept);
+        ASSERT_NE(sheet, "") << "the sheet does not inflate";
+        EXPECT_NE(sheet.find(std::string(">") + c.written + "</t>"), std::string::npos)
             << "the text " << testing::PrintToString(c.text) << " is not written " << c.written;
     }
+}
+
+// A batch of 10,000 returns makes a workbook small enough to mail, whose
+// sheet inflates to its size and checksum.
+TEST(WorkbookWriter, KeepsTenThousandReturnsUnderAMegabyte)
+{
+    static RECOVERY_EXPECTATION expected;
+    ASSERT_TRUE(MakeRecoveryExpectation(expected));
+    static DECODED_EEPROM eeprom;
+    static TABLE_ROW row;
+    static WORKBOOK book;
+    std::string kept;
+    StartWorkbook(book, {Keep, KeepPatch, &kept});
+    for (unsigned i = 0; i < 10000; ++i) {
+        const std::string bytes = ReturnedCardFile(i);
+        const std::string name = "returns\\card-" + std::to_string(100000 + i) + ".dat";
+        DecodeDiagnosticsWords(reinterpret_cast<const unsigned char *>(bytes.data()),
+                               bytes.size(), eeprom);
+        FormatTableRow(name.data(), name.size(), eeprom, expected, row);
+        AddWorkbookRow(book, row);
+    }
+    ASSERT_EQ(FinishWorkbook(book), WORKBOOK_SOUND);
+    FreeRecoveryExpectation(expected);
+    EXPECT_LT(kept.size(), 1000u * 1000u);
+    const std::string sheet = InflatedSheet(book, kept);
+    EXPECT_GT(sheet.size(), 10u * kept.size()) << "the sheet does not inflate, or was not deflated";
+    EXPECT_NE(sheet.find("<row r=\"10001\">"), std::string::npos);
 }
 
 }  // namespace
