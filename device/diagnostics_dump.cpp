@@ -29,18 +29,25 @@ FT_STATUS DumpEepromToFile()
         bytes[length++] = static_cast<unsigned char>(word >> 8);
     }
 
-    DWORD written = 0;
-    bool fileIntact =
-        length == 0 || (WriteFile(file, bytes, length, &written, nullptr) != 0 && written == length);
     // On the disk before the card is written: once the box appears, the
-    // technician may pull the stick or switch off. A disk that cannot make
-    // the bytes stable fails here, not at the close.
-    fileIntact = FlushFileBuffers(file) != 0 && fileIntact;
-    fileIntact = CloseHandle(file) != 0 && fileIntact;
+    // technician may pull the stick or switch off.
+    const bool fileIntact = WriteDiagnosticsBytes(file, bytes, length);
     // A failed read keeps its own status; a lost backup must not let the card
     // be programmed either.
     if (AppState.lastStatus == FT_OK && !fileIntact) {
         AppState.lastStatus = DIAGNOSTICS_FILE_FAILED;
     }
     return AppState.lastStatus;
+}
+
+// A disk that cannot make the bytes stable fails at the flush, not at the
+// close.
+bool WriteDiagnosticsBytes(HANDLE file, const unsigned char *bytes, DWORD length)
+{
+    DWORD written = 0;
+    bool fileIntact =
+        length == 0 || (WriteFile(file, bytes, length, &written, nullptr) != 0 && written == length);
+    fileIntact = FlushFileBuffers(file) != 0 && fileIntact;
+    fileIntact = CloseHandle(file) != 0 && fileIntact;
+    return fileIntact;
 }

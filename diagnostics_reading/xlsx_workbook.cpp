@@ -389,15 +389,17 @@ void AddWidth(REPORT_TEXT &head, std::size_t characters)
     const std::size_t fractions =
         (characters * DIGIT_PIXELS + PADDING_PIXELS) * WIDTH_FRACTION / DIGIT_PIXELS;
     AppendDecimal(head, fractions / WIDTH_FRACTION);
-    std::size_t digits = fractions % WIDTH_FRACTION * (100000000 / WIDTH_FRACTION);
-    if (digits == 0) {
-        return;
+    std::size_t rest = fractions % WIDTH_FRACTION * (100000000 / WIDTH_FRACTION);
+    char digits[] = ".00000000";
+    std::size_t end = sizeof digits - 1;
+    for (std::size_t at = end; at > 1; --at, rest /= 10) {
+        digits[at - 1] = static_cast<char>('0' + rest % 10);
     }
-    Add(head, ".");
-    for (std::size_t place = 10000000; digits != 0; place /= 10) {
-        const char digit[] = {static_cast<char>('0' + digits / place), '\0'};
-        Add(head, digit);
-        digits %= place;
+    while (end > 1 && digits[end - 1] == '0') {
+        digits[--end] = '\0';
+    }
+    if (end > 1) {
+        Add(head, digits);
     }
 }
 

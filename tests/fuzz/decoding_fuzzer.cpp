@@ -13,20 +13,17 @@
 #include <cstdlib>
 #include <string>
 
-#include <zlib.h>
-
 #include "csv_table.h"
 #include "eeprom_decoding.h"
 #include "recovery_expectation.h"
 #include "report_text.h"
 #include "table_row.h"
+#include "workbook_reading.h"
 #include "xlsx_workbook.h"
 
 namespace {
 
 const std::size_t MAX_INPUT_BYTES = 300;
-const std::size_t SHEET_PART = 4;  // the fifth entry of the archive
-const std::size_t ZIP_LOCAL_HEADER_BYTES = 30;
 
 DECODED_EEPROM eeprom;
 REPORT_TEXT report;
@@ -116,39 +113,12 @@ bool Patch(void *, std::uint32_t offset, const char *bytes, std::size_t length)
     return true;
 }
 
-// The sheet's XML part, inflated from the archive; false when its data is
-// no sound raw deflate stream of the size and checksum the directory says.
-bool InflateSheet(const WORKBOOK &book, std::string &sheet)
-{
-    const ZIP_ENTRY &part = book.zip.entries[SHEET_PART];
-    const std::size_t start = part.offset + ZIP_LOCAL_HEADER_BYTES + std::string(part.name).size();
-    if (start + part.compressedSize > archive.size()) {
-        return false;
-    }
-    z_stream inflater = {};
-    if (inflateInit2(&inflater, -15) != Z_OK) {
-        std::abort();
-    }
-    sheet.assign(part.size + 1, '\0');  // one byte more shows a stream too long
-    inflater.next_in = reinterpret_cast<Bytef *>(&archive[start]);
-    inflater.avail_in = part.compressedSize;
-    inflater.next_out = reinterpret_cast<Bytef *>(&sheet[0]);
-    inflater.avail_out = static_cast<uInt>(sheet.size());
-    const int result = inflate(&inflater, Z_FINISH);
-    const bool whole = result == Z_STREAM_END && inflater.avail_in == 0 &&
-                       inflater.total_out == part.size;
-    inflateEnd(&inflater);
-    sheet.resize(part.size);
-    return whole && crc32(0, reinterpret_cast<const Bytef *>(sheet.data()),
-                          static_cast<uInt>(sheet.size())) == part.crc;
-}
-
 // Every byte of the sheet's XML part sound UTF-8, and no character that
 // XML 1.0 cannot carry: the text of any name must have been escaped.
-bool IsSoundSheet(const WORKBOOK &book)
+bool IsSoundSheet()
 {
-    std::string sheet;
-    if (!InflateSheet(book, sheet)) {
+    const std::string sheet = SheetOfWorkbook(archive);
+    if (sheet.empty()) {
         return false;
     }
     const auto *text = reinterpret_cast<const unsigned char *>(sheet.data());
@@ -217,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     archive.clear();
     StartWorkbook(workbook, {Append, Patch, nullptr});
     AddWorkbookRow(workbook, values);
-    if (FinishWorkbook(workbook) != WORKBOOK_SOUND || !IsSoundSheet(workbook)) {
+    if (FinishWorkbook(workbook) != WORKBOOK_SOUND || !IsSoundSheet()) {
         std::abort();
     }
     static const char *const folder = std::getenv("FUZZ_WORKBOOK_FOLDER");

@@ -4,10 +4,7 @@
 // LibreOffice Calc), from the folder WorkbookForReaders leaves.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "case_name.h"
@@ -18,12 +15,12 @@
 #include "test_folder.h"
 #include "test_text.h"
 #include "recovery_expectation.h"
+#include "workbook_reading.h"
 #include "xlsx_workbook.h"
 
 namespace {
 
 const char TEMPORARY_SUFFIX[] = ".kvtdiag.tmp";
-const std::size_t ZIP_LOCAL_HEADER_BYTES = 30;
 
 std::string PublishedDumpFile(const char *rows)
 {
@@ -265,36 +262,6 @@ bool KeepPatch(void *context, std::uint32_t offset, const char *bytes, std::size
     return true;
 }
 
-// The sheet's part of a workbook kept whole, inflated; empty when it does
-// not inflate to the size and checksum its directory gives.
-std::string InflatedSheet(const WORKBOOK &book, const std::string &kept)
-{
-    const ZIP_ENTRY *sheet = nullptr;
-    for (std::size_t i = 0; i < book.zip.entryCount; ++i) {
-        if (std::string(book.zip.entries[i].name) == "xl/worksheets/sheet1.xml") {
-            sheet = &book.zip.entries[i];
-        }
-    }
-    if (sheet == nullptr) {
-        return std::string();
-    }
-    const std::size_t start = sheet->offset + ZIP_LOCAL_HEADER_BYTES + std::strlen(sheet->name);
-    std::string data = kept.substr(start, sheet->compressedSize);
-    std::string text(sheet->size, '\0');
-    z_stream inflater = {};
-    inflateInit2(&inflater, -MAX_WBITS);
-    inflater.next_in = reinterpret_cast<Bytef *>(&data[0]);
-    inflater.avail_in = static_cast<uInt>(data.size());
-    inflater.next_out = reinterpret_cast<Bytef *>(&text[0]);
-    inflater.avail_out = static_cast<uInt>(text.size());
-    const bool whole = inflate(&inflater, Z_FINISH) == Z_STREAM_END && inflater.avail_in == 0 &&
-                       inflater.total_out == text.size();
-    inflateEnd(&inflater);
-    const auto crc = crc32(0, reinterpret_cast<const Bytef *>(text.data()),
-                           static_cast<uInt>(text.size()));
-    return whole && crc == sheet->crc ? text : std::string();
-}
-
 // A reader decodes every "_xHHHH_" of the sheet, also where the closing "_"
 // is the start of the next character's own escape: such a "_x" is itself
 // escaped, so that the cell reads as the text.
@@ -323,7 +290,7 @@ TEST(WorkbookWriter, EscapesAnUnderscoreThatTheNextEscapeWouldClose)
         StartWorkbook(book, {Keep, KeepPatch, &kept});
         AddWorkbookRow(book, row);
         ASSERT_EQ(FinishWorkbook(book), WORKBOOK_SOUND);
-        const std::string sheet = InflatedSheet(book, kept);
+        const std::string sheet = SheetOfWorkbook(kept);
         ASSERT_NE(sheet, "") << "the sheet does not inflate";
         EXPECT_NE(sheet.find(std::string(">") + c.written + "</t>"), std::string::npos)
             << "the text " << testing::PrintToString(c.text) << " is not written " << c.written;
@@ -352,7 +319,7 @@ TEST(WorkbookWriter, KeepsTenThousandReturnsUnderAMegabyte)
     ASSERT_EQ(FinishWorkbook(book), WORKBOOK_SOUND);
     FreeRecoveryExpectation(expected);
     EXPECT_LT(kept.size(), 1000u * 1000u);
-    const std::string sheet = InflatedSheet(book, kept);
+    const std::string sheet = SheetOfWorkbook(kept);
     EXPECT_GT(sheet.size(), 10u * kept.size()) << "the sheet does not inflate, or was not deflated";
     EXPECT_NE(sheet.find("<row r=\"10001\">"), std::string::npos);
 }
