@@ -1,6 +1,6 @@
 // What the simulated machine looks like: its devices and the statuses and
-// delays its calls have. Built from the FTSIM_SCENARIO file (see README.md)
-// or, without one, the built-in single card.
+// delays its calls have. Built from the FTSIM_SCENARIO file (see
+// scenario_file.h and README.md) or, without one, the built-in single card.
 #pragma once
 
 #include "device_library.h"
@@ -78,18 +78,15 @@ struct Scenario {
     DWORD refillCount;
 };
 
+// A scenario with no devices yet, as a file without any settings gives.
+void ResetScenario(Scenario &scenario);
+
+// A device as a [device] block without any keys gives.
+SimulatedDevice BlankDevice();
+
+// The built-in card's EEPROM words, which a scenario's "eeprom = default"
+// gives too.
+std::vector<WORD> DefaultCardEeprom();
+
+// The built-in single card.
 void LoadDefaultScenario(Scenario &scenario);
-
-// Decimal, or hexadecimal after "0x"; 32 bits at most.
-bool ParseNumber(const std::string &text, DWORD &value);
-
-// The files' blanks: space, tab, and the CR of a CR LF line end.
-bool IsBlank(char c);
-
-// The next blank-separated word of `text` from `position`, which moves past
-// it; false when none is left.
-bool NextToken(const std::string &text, std::size_t &position, std::string &token);
-
-// Fills `scenario` from the file's text. On a mistake returns false with
-// `error` saying where ("line 12: ...").
-bool ParseScenario(const char *text, std::size_t size, Scenario &scenario, std::string &error);

@@ -7,6 +7,7 @@
 #include "ftx_image.h"
 #include "rename_refill.h"
 #include "scenario.h"
+#include "scenario_file.h"
 #include "state_file.h"
 #include "statuses.h"
 #include "text_conversion.h"

@@ -1,6 +1,7 @@
 #include "state_file.h"
 
 #include "call_log.h"
+#include "text_words.h"
 
 namespace {
 
