@@ -16,7 +16,10 @@ const std::uint64_t ZIP_MAX_ENTRY_SIZE = 0xFFFFFFFFu;
 // Raw deflate, as ZIP holds it: no zlib header or trailer.
 const int DEFLATE_WINDOW_BITS = -15;
 const int DEFLATE_MEMORY_LEVEL = 8;
-const int DEFLATE_LEVEL = Z_DEFAULT_COMPRESSION;
+// zlib's quickest: the sheet of 10,000 returns in a tenth of its size, some
+// 10 % more than the default level makes, at a third of its time, which
+// under the default was an eighth of the reading of the files.
+const int DEFLATE_LEVEL = Z_BEST_SPEED;
 // A stored block holds at most this many bytes.
 const std::size_t STORED_BLOCK_MAX_BYTES = 0xFFFF;
 // zlib takes its lengths in 32 bits; the CRC's shift is done in steps.
