@@ -274,6 +274,9 @@ std::size_t WriteText(WORKBOOK &book, const char *text, std::size_t length)
     std::size_t characters = 0;
     std::size_t units = 0;
     std::size_t at = 0;
+    // A run of ASCII characters that stand as they are goes out in one
+    // write: most of a sheet is such text.
+    std::size_t run = 0;
     while (at < length) {
         std::uint32_t c = 0;
         const std::size_t used = DecodeCharacter(bytes + at, length - at, c);
@@ -281,6 +284,13 @@ std::size_t WriteText(WORKBOOK &book, const char *text, std::size_t length)
         if (units > WORKBOOK_CELL_CHARACTERS) {
             break;
         }
+        if (c < 0x80 && !IsOutsideXml(c) && c != '&' && c != '<' && c != '>' && c != '\r' &&
+            c != '_') {
+            ++characters;
+            at += used;
+            continue;
+        }
+        Write(book, text + run, at - run);
         if (c == '&') {
             Write(book, "&amp;");
         } else if (c == '<') {
@@ -296,7 +306,9 @@ std::size_t WriteText(WORKBOOK &book, const char *text, std::size_t length)
         }
         ++characters;
         at += used;
+        run = at;
     }
+    Write(book, text + run, at - run);
     return characters;
 }
 
