@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "diagnostics_file_keeping.h"
+#include "folder_flush.h"
 
 const char DIAGNOSTICS_FILE_NAME[] = DIAGNOSTICS_FILE_STEM DIAGNOSTICS_FILE_SUFFIX;
 
@@ -31,7 +32,12 @@ FT_STATUS DumpEepromToFile()
 
     // On the disk before the card is written: once the box appears, the
     // technician may pull the stick or switch off.
-    const bool fileIntact = WriteDiagnosticsBytes(file, bytes, length);
+    bool fileIntact = WriteDiagnosticsBytes(file, bytes, length);
+    // And its name, with the earlier file's new one: a disk may keep a
+    // folder's names only once the folder is flushed.
+    if (AppState.lastStatus == FT_OK && fileIntact) {
+        fileIntact = FlushFolder(L".");
+    }
     // A failed read keeps its own status; a lost backup must not let the card
     // be programmed either.
     if (AppState.lastStatus == FT_OK && !fileIntact) {

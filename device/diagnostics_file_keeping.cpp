@@ -4,6 +4,7 @@
 
 #include "app_state.h"
 #include "diagnostics_dump.h"
+#include "file_identity.h"
 
 // The wide twin of a narrow string literal's macro.
 #define WIDE_TEXT(text) WIDE_TEXT_OF(text)
@@ -92,22 +93,11 @@ FixedNameState LookAtFixedName(BY_HANDLE_FILE_INFORMATION &file)
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return FIXED_NAME_UNKNOWN;
     }
-    // Attributes alone, which no other handle's sharing refuses.
-    const HANDLE handle = CreateFileW(FIXED_NAME, FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? FIXED_NAME_FREE : FIXED_NAME_UNKNOWN;
+    const DWORD error = IdentifyFile(FIXED_NAME, file);
+    if (error == ERROR_SUCCESS) {
+        return FIXED_NAME_FILE;
     }
-    const bool identified = GetFileInformationByHandle(handle, &file) != 0;
-    CloseHandle(handle);
-    return identified ? FIXED_NAME_FILE : FIXED_NAME_UNKNOWN;
-}
-
-bool SameFile(const BY_HANDLE_FILE_INFORMATION &one, const BY_HANDLE_FILE_INFORMATION &other)
-{
-    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+    return error == ERROR_FILE_NOT_FOUND ? FIXED_NAME_FREE : FIXED_NAME_UNKNOWN;
 }
 
 // Renames the file of the fixed name to the next kept name that is free.

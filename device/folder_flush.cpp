@@ -7,8 +7,8 @@ namespace {
 // The folder cannot be opened for its flush, or the flush is refused as not
 // supported or not permitted: FAT on older Windows, a network share, a user
 // who may add files but not change the folder. There nothing else can be
-// done, and the file's flush is what those file systems make stable. Any
-// other error is the disk's own failure.
+// done, and the file's flush and the rename written through are what those
+// file systems make stable. Any other error is the disk's own failure.
 bool NoFolderFlushHere(DWORD error)
 {
     switch (error) {

@@ -1,7 +1,9 @@
-// Makes a folder's names stable on the disk, a new file's among them. On
-// Windows' own file systems the file's flush does that; a disk that keeps
-// a folder's names only once the folder itself is flushed, as POSIX
-// promises and as Wine meets, needs this too.
+// Makes a folder's names stable on the disk: in the working folder the kept
+// file's new name and the new diagnostics file's, in kvtdiag's /save folder
+// a card's file. On Windows' own file systems the rename written through
+// and the file's flush do that; a disk that keeps a folder's names only
+// once the folder itself is flushed, as POSIX promises and as Wine's
+// renames (never written through) meet, needs this too.
 #pragma once
 
 // True when the folder was flushed, or where the disk or the share offers

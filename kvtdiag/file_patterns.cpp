@@ -33,7 +33,7 @@ bool HasWildcards(const wchar_t *argument)
 }
 
 std::size_t ForEachMatchingFile(const wchar_t *pattern, FILE_ACTION action, const void *context,
-                                bool &allSucceeded)
+                                bool &allSucceeded, FILE_EXCLUSION excluded)
 {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern, &found);
@@ -49,6 +49,9 @@ std::size_t ForEachMatchingFile(const wchar_t *pattern, FILE_ACTION action, cons
         // A path too long for the system could not be opened anyway.
         if (StringCchCopyNW(matchedPath, _countof(matchedPath), pattern, folderLength) != S_OK ||
             StringCchCatW(matchedPath, _countof(matchedPath), found.cFileName) != S_OK) {
+            continue;
+        }
+        if (excluded != nullptr && excluded(matchedPath)) {
             continue;
         }
         ++matches;

@@ -8,9 +8,13 @@ bool HasWildcards(const wchar_t *argument);
 
 typedef bool (*FILE_ACTION)(const wchar_t *path, const void *context);
 
-// Calls action on each file, not folder, that the pattern matches, in the
-// order the system lists them, each path as the pattern's folder part
-// followed by the file's name. Returns how many matched; allSucceeded is
-// cleared when an action returned false.
+// Files a pattern never stands for, such as the output being written.
+typedef bool (*FILE_EXCLUSION)(const wchar_t *path);
+
+// Calls action on each file, not folder, that the pattern matches and that
+// `excluded` (when given) does not leave out, in the order the system lists
+// them, each path as the pattern's folder part followed by the file's name.
+// Returns how many matched; allSucceeded is cleared when an action returned
+// false.
 std::size_t ForEachMatchingFile(const wchar_t *pattern, FILE_ACTION action, const void *context,
-                                bool &allSucceeded);
+                                bool &allSucceeded, FILE_EXCLUSION excluded = nullptr);

@@ -226,14 +226,23 @@ void StartCsvTable()
     WriteUtf8Text(stdout, row.text, row.length);
 }
 
+// `kvtdiag /xlsx returns.xlsx *` in the returns' folder: the pattern stands
+// for every file but the workbook and its temporary file. Named as an input,
+// either is still refused.
+bool IsTheWorkbooksOwnFile(const wchar_t *path)
+{
+    return IsWorkbooksOwnFile(workbookFile, path);
+}
+
 // Each file the arguments name, a pattern standing for its matches.
-bool ReadFiles(int argc, wchar_t **argv, int firstFile, FILE_ACTION action, const void *context)
+bool ReadFiles(int argc, wchar_t **argv, int firstFile, FILE_ACTION action, const void *context,
+               FILE_EXCLUSION excluded)
 {
     bool allRead = true;
     for (int i = firstFile; i < argc; ++i) {
         if (!HasWildcards(argv[i])) {
             allRead = action(argv[i], context) && allRead;
-        } else if (ForEachMatchingFile(argv[i], action, context, allRead) == 0) {
+        } else if (ForEachMatchingFile(argv[i], action, context, allRead, excluded) == 0) {
             Refuse(argv[i], L"no file matches");
             allRead = false;
         }
@@ -348,7 +357,7 @@ int Run(int argc, wchar_t **argv)
                           xlsx  ? AddWorkbookRowFor
                           : csv ? AddRowFor
                                 : ReportOn,
-                          &expected);
+                          &expected, xlsx ? IsTheWorkbooksOwnFile : nullptr);
     FreeAttachedDevices(devices);
     FreeRecoveryExpectation(expected);
     if (xlsx && !CompleteWorkbookFile(workbookFile, FinishWorkbook(workbook), table)) {

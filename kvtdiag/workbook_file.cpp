@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "file_identity.h"
+
 namespace {
 
 const wchar_t TEMPORARY_SUFFIX[] = L".kvtdiag.tmp";
@@ -102,7 +104,19 @@ bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file)
     if (file.handle == INVALID_HANDLE_VALUE) {
         return Fail(file, L"not written: its temporary file cannot be made", GetLastError());
     }
+    // A device under that name (a link to one) has no identity; no
+    // pattern then leaves it out, and a match is refused as it is read.
+    file.temporaryKnown = GetFileInformationByHandle(file.handle, &file.temporaryFile) != 0;
+    file.earlierTableKnown = IdentifyFile(table, file.earlierTable) == ERROR_SUCCESS;
     return true;
+}
+
+bool IsWorkbooksOwnFile(const WORKBOOK_FILE &file, const wchar_t *path)
+{
+    BY_HANDLE_FILE_INFORMATION identity;
+    return IdentifyFile(path, identity) == ERROR_SUCCESS &&
+           ((file.temporaryKnown && SameFile(identity, file.temporaryFile)) ||
+            (file.earlierTableKnown && SameFile(identity, file.earlierTable)));
 }
 
 ZIP_OUTPUT OutputTo(WORKBOOK_FILE &file)

@@ -18,6 +18,12 @@ struct WORKBOOK_FILE {
     char buffer[64 * 1024];  // the workbook reaches the disk in blocks
     std::size_t buffered;
     DWORD error;  // of the write that failed
+    // Which files the temporary file and a TABLE.xlsx from before are, so
+    // that a pattern among the inputs never stands for them.
+    BY_HANDLE_FILE_INFORMATION temporaryFile;
+    BY_HANDLE_FILE_INFORMATION earlierTable;
+    bool temporaryKnown;
+    bool earlierTableKnown;
     wchar_t failure[REFUSAL_CAPACITY];  // why the workbook was not written
 };
 
@@ -26,6 +32,10 @@ struct WORKBOOK_FILE {
 bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file);
 
 ZIP_OUTPUT OutputTo(WORKBOOK_FILE &file);
+
+// Whether `path` names the temporary file or the TABLE.xlsx from before,
+// under any name the disk gives them.
+bool IsWorkbooksOwnFile(const WORKBOOK_FILE &file, const wchar_t *path);
 
 // Puts the workbook, complete when `state` is sound, in place of TABLE.xlsx;
 // false, with the reason in `failure`, when it was not.

@@ -73,9 +73,23 @@ struct Scenario {
     double operationLatencyMs[OPERATION_COUNT];
     std::vector<SimulatedDevice> devices;
     // The program's renames away from this name are each followed by a new
-    // file of the name, refillCount times (see rename_refill.h).
+    // file of the name, refillCount times (see program_renames.h).
     std::string refillName;
     DWORD refillCount;
+    // Its first rename away from moveAwayName is preceded by another copy's
+    // of the same file, to movedAwayTo.
+    std::string moveAwayName;
+    std::string movedAwayTo;
+    // Not 0: its renames onto a folder fail with this error.
+    DWORD renameOntoFolderError;
+    // Its writes to this file come out a byte short (see
+    // program_file_writes.h).
+    std::string shortWriteName;
+    // Its flushes are logged, and those of a folder or of a file fail with
+    // these errors, unless they are 0.
+    bool logsFlushes;
+    DWORD folderFlushError;
+    DWORD fileFlushError;
 };
 
 // A scenario with no devices yet, as a file without any settings gives.

@@ -45,12 +45,19 @@ enum GlobalKey {
     KEY_LATENCY_MS,
     KEY_REFILL_AFTER_RENAME,
     KEY_REFILL_COUNT,
+    KEY_MOVE_BEFORE_RENAME,
+    KEY_MOVE_BEFORE_RENAME_TO,
+    KEY_RENAME_ONTO_FOLDER_ERROR,
+    KEY_SHORT_WRITE,
+    KEY_FOLDER_FLUSH_ERROR,
+    KEY_FILE_FLUSH_ERROR,
     KEY_OPERATION_LATENCY_MS,  // followed by one per Operation
     GLOBAL_KEY_COUNT = KEY_OPERATION_LATENCY_MS + OPERATION_COUNT
 };
 const char *const GLOBAL_KEYS[KEY_OPERATION_LATENCY_MS] = {
     "create_status", "list_status", "list_count", "create_count", "latency_ms",
-    "refill_after_rename", "refill_count"};
+    "refill_after_rename", "refill_count", "move_before_rename", "move_before_rename_to",
+    "rename_onto_folder_error", "short_write", "folder_flush_error", "file_flush_error"};
 
 struct Parser {
     Scenario *scenario;
@@ -354,6 +361,20 @@ bool ParseGlobalValue(Parser &parser, int key, const std::string &name, const st
         return ParsePath(parser, value, scenario.refillName);
     case KEY_REFILL_COUNT:
         return ParseValue(parser, name, value, scenario.refillCount);
+    case KEY_MOVE_BEFORE_RENAME:
+        return ParsePath(parser, value, scenario.moveAwayName);
+    case KEY_MOVE_BEFORE_RENAME_TO:
+        return ParsePath(parser, value, scenario.movedAwayTo);
+    case KEY_RENAME_ONTO_FOLDER_ERROR:
+        return ParseValue(parser, name, value, scenario.renameOntoFolderError);
+    case KEY_SHORT_WRITE:
+        return ParsePath(parser, value, scenario.shortWriteName);
+    case KEY_FOLDER_FLUSH_ERROR:
+        scenario.logsFlushes = true;
+        return ParseValue(parser, name, value, scenario.folderFlushError);
+    case KEY_FILE_FLUSH_ERROR:
+        scenario.logsFlushes = true;
+        return ParseValue(parser, name, value, scenario.fileFlushError);
     default:
         break;
     }
@@ -501,6 +522,10 @@ bool ParseScenario(const char *text, std::size_t size, Scenario &scenario, std::
     if ((parser.seenGlobalKeys & (1u << KEY_REFILL_COUNT)) != 0 && scenario.refillName.empty()) {
         scenario.valid = false;
         return Fail(parser, "refill_count needs refill_after_rename");
+    }
+    if (scenario.moveAwayName.empty() != scenario.movedAwayTo.empty()) {
+        scenario.valid = false;
+        return Fail(parser, "move_before_rename and move_before_rename_to need each other");
     }
     return true;
 }

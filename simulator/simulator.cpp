@@ -5,7 +5,8 @@
 
 #include "call_log.h"
 #include "ftx_image.h"
-#include "rename_refill.h"
+#include "program_file_writes.h"
+#include "program_renames.h"
 #include "scenario.h"
 #include "scenario_file.h"
 #include "state_file.h"
@@ -203,10 +204,26 @@ void InitialiseOnce()
         RejectScenario(shownPath + " " + parseError);
         return;
     }
-    if (!scenario.refillName.empty() &&
-        !RefillAfterRenames(WideFromUtf8(scenario.refillName), scenario.refillCount)) {
-        RejectScenario(shownPath + " refill_after_rename: the program imports no MoveFileExW");
-        return;
+    if (!scenario.refillName.empty() || !scenario.moveAwayName.empty() ||
+        scenario.renameOntoFolderError != 0) {
+        const RENAME_SEAMS seams = {WideFromUtf8(scenario.refillName), scenario.refillCount,
+                                    WideFromUtf8(scenario.moveAwayName),
+                                    WideFromUtf8(scenario.movedAwayTo),
+                                    scenario.renameOntoFolderError};
+        if (!SendRenamesThroughSeams(seams)) {
+            RejectScenario(shownPath + " its renames: the program imports no MoveFileExW");
+            return;
+        }
+    }
+    if (!scenario.shortWriteName.empty() || scenario.logsFlushes) {
+        const FILE_WRITE_SEAMS seams = {WideFromUtf8(scenario.shortWriteName),
+                                        scenario.logsFlushes, scenario.folderFlushError,
+                                        scenario.fileFlushError};
+        if (!SendFileWritesThroughSeams(seams)) {
+            RejectScenario(shownPath +
+                           " its writes: the program imports no WriteFile or FlushFileBuffers");
+            return;
+        }
     }
     LoadCardState();
 }

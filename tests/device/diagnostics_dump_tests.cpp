@@ -92,6 +92,7 @@ struct FileFailureCase {
     void (*prepare)(const std::wstring &folder);
     const char *workingFolder;  // made by the tests' fixture; null: a fresh one
     std::size_t reads;          // none when the file cannot even be opened
+    const char *settings = "";  // the simulator's, before the cards
 };
 
 class DumpFileFailure : public testing::TestWithParam<FileFailureCase> {};
@@ -107,8 +108,9 @@ TEST_P(DumpFileFailure, LeavesTheCardUnprogrammed)
         ASSERT_TRUE(FileExists(options.workingFolder))
             << "the full_disk fixture of the device tests makes this folder: run them by ctest";
     }
-    const ProbeResult result = RunProbe(
-        {{Card(MAKERS_DESCRIPTION)}}, {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
+    const ProbeResult result =
+        RunProbe({{Card(MAKERS_DESCRIPTION)}, 0, c.settings},
+                 {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
     if (heldFile != INVALID_HANDLE_VALUE) {
         CloseHandle(heldFile);
         heldFile = INVALID_HANDLE_VALUE;
@@ -126,9 +128,76 @@ const FileFailureCase FILE_FAILURE_CASES[] = {
     // A link to /dev/full: Wine cannot say what it is, so whether an earlier
     // file would be lost cannot be told, and it is left as it is.
     {"NameOfADevice", nullptr, FULL_DISK_FOLDER, 0},
+    // A write that reports success with fewer bytes than asked.
+    {"ShortWrite", LeaveAnOldFile, nullptr, 129, "short_write = \"kvt_diagnostics_data.dat\"\n"},
+    // The file's flush fails on a disk whose folders take none: the folder
+    // cannot stand in for it.
+    {"FlushFailsWhereFoldersTakeNone", LeaveAnOldFile, nullptr, 129,
+     "file_flush_error = 1117\nfolder_flush_error = 50\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dump, DumpFileFailure, testing::ValuesIn(FILE_FAILURE_CASES), CaseName());
+
+// ---- the folder flushed before the card is written ----
+
+struct FolderFlushCase {
+    const char *name;
+    DWORD error;  // of the folder's flush; 0: it is flushed
+    bool programmed;
+};
+
+class FolderFlush : public testing::TestWithParam<FolderFlushCase> {};
+
+// The file's bytes flushed, then the folder that holds its name and the
+// earlier file's new one, then the card written. Where the disk offers no
+// flush of a folder the card goes on; a flush that fails stops it.
+TEST_P(FolderFlush, ComesBeforeTheCardIsWritten)
+{
+    const FolderFlushCase &c = GetParam();
+    ProbeOptions options;
+    options.prepare = LeaveAnOldFile;
+    const ProbeResult result =
+        RunProbe({{Card(MAKERS_DESCRIPTION)}, 0,
+                  "folder_flush_error = " + std::to_string(c.error) + "\n"},
+                 {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
+    std::vector<std::string> order;
+    for (const std::string &call : result.calls) {
+        if (CallName(call) == "FlushFileBuffers") {
+            order.push_back(call.substr(0, call.find(" -> ")));
+            if (call.find("folder") != std::string::npos) {
+                EXPECT_EQ(CallStatus(call), c.error == 0 ? "1" : "0") << call;
+            }
+        } else if (CallName(call) == "FT_EEPROM_Program") {
+            order.push_back("FT_EEPROM_Program");
+        }
+    }
+    std::vector<std::string> expected = {"FlushFileBuffers file", "FlushFileBuffers folder"};
+    if (c.programmed) {
+        expected.push_back("FT_EEPROM_Program");
+    }
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(CallsNamed(result.calls, "MessageBox").size(), c.programmed ? 1u : 0u);
+    EXPECT_EQ(result.finalState, FinalState(1, c.programmed ? 0 : DIAGNOSTICS_FILE_FAILED));
+    // Either way the earlier file is kept and the dump is whole.
+    EXPECT_EQ(ReadWholeFile(result.workingFolder + L"\\kvt_diagnostics_data.1.dat"),
+              std::string(600, 'o'));
+    EXPECT_EQ(ReadWholeFile(DiagnosticsFilePath(result)).size(), 258u);
+}
+
+const FolderFlushCase FOLDER_FLUSH_CASES[] = {
+    {"Flushed", 0, true},
+    // No flush of a folder here: FAT on older Windows, a network share.
+    {"NotSupported", ERROR_NOT_SUPPORTED, true},
+    {"InvalidFunction", ERROR_INVALID_FUNCTION, true},
+    {"InvalidParameter", ERROR_INVALID_PARAMETER, true},
+    {"NotPermitted", ERROR_ACCESS_DENIED, true},
+    // The disk's own failure: the names may be lost.
+    {"IoError", ERROR_IO_DEVICE, false},
+    {"DiskGone", ERROR_NOT_READY, false},
+    {"DiskFull", ERROR_DISK_FULL, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dump, FolderFlush, testing::ValuesIn(FOLDER_FLUSH_CASES), CaseName());
 
 std::string FirstKeptFile(const ProbeResult &result)
 {
@@ -233,6 +302,7 @@ struct NumberCase {
     const char *name;
     std::vector<FolderEntry> entries;  // besides the fixed name's file
     const wchar_t *keptAs;             // null: the file cannot be kept
+    const char *settings = "";         // the simulator's, before the card
 };
 
 const NumberCase *numberCase = nullptr;
@@ -262,7 +332,7 @@ TEST_P(KeptFileNumbers, FollowTheHighestAndNeverReplace)
     ProbeOptions options;
     options.prepare = MakeEntries;
     const EepromWords words = DistinctWords(9);
-    const ProbeResult result = RunProbe({{Card("Card", EepromLine(words))}},
+    const ProbeResult result = RunProbe({{Card("Card", EepromLine(words))}, 0, c.settings},
                                         {L"recover", PressWith(L"Card")}, options);
     const std::wstring folder = result.workingFolder + L"\\";
     for (const FolderEntry &entry : c.entries) {
@@ -300,6 +370,11 @@ const NumberCase NUMBER_CASES[] = {
      {{L"kvt_diagnostics_data.1.dat", false}, {L"kvt_diagnostics_data.2.dat", true},
       {L"kvt_diagnostics_data.3.dat", true}},
      L"kvt_diagnostics_data.4.dat"},
+    // Windows' own rename onto a folder fails as not permitted, not as a
+    // name that is taken.
+    {"FolderOfTheNameRefusedAsOnWindows",
+     {{L"kvt_diagnostics_data.1.dat", false}, {L"kvt_diagnostics_data.2.dat", true}},
+     L"kvt_diagnostics_data.3.dat", "rename_onto_folder_error = 5\n"},
     {"OtherNamesDoNotCount",
      {{L"kvt_diagnostics_data.02.dat", false}, {L"kvt_diagnostics_data.0.dat", false},
       {L"kvt_diagnostics_data.3.data", false}, {L"kvt_diagnostics_data.4.dat.txt", false},

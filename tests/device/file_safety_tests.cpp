@@ -322,19 +322,26 @@ void ActBetweenTheCards(const std::wstring &folder, const std::wstring &callLog)
     EXPECT_TRUE(WriteWholeFile(PauseFile(), "go on"));
 }
 
-// One press over two cards whose second open waits for the test.
+// One press over two cards whose second open waits for the test; or, with
+// `twoPresses`, a press for each card.
 ProbeResult PressTwoCardsWithAPause(const EepromWords &first, const EepromWords &second,
                                     void (*prepare)(const std::wstring &folder),
-                                    void (*duringThePause)(const std::wstring &folder))
+                                    void (*duringThePause)(const std::wstring &folder),
+                                    bool twoPresses = false)
 {
     pausedPress.duringThePause = duringThePause;
     ProbeOptions options;
     options.prepare = prepare;
     options.whileRunning = ActBetweenTheCards;
+    const std::string secondDescription = twoPresses ? "Second" : "Twin";
+    std::vector<std::wstring> arguments = {L"recover", PressWith(L"Twin")};
+    if (twoPresses) {
+        arguments.push_back(PressWith(Widen(secondDescription)));
+    }
     return RunProbe({{Card("Twin", EepromLine(first)),
-                      Card("Twin", EepromLine(second) + "open_waits_for = " +
-                                       Quoted(Narrow(PauseFile())) + "\n")}},
-                    {L"recover", PressWith(L"Twin")}, options);
+                      Card(secondDescription, EepromLine(second) + "open_waits_for = " +
+                                                  Quoted(Narrow(PauseFile())) + "\n")}},
+                    arguments, options);
 }
 
 const unsigned MANY_KEPT = 10000;
@@ -393,6 +400,51 @@ TEST(KeptFiles, TenThousandKeptFilesAndOneSearchAPress)
         intact += file != files.end() && file->second == ManyKeptBytes(number) ? 1 : 0;
     }
     EXPECT_EQ(intact, MANY_KEPT);
+}
+
+void MakeAHigherNumber(const std::wstring &folder)
+{
+    EXPECT_TRUE(WriteWholeFile(folder + L"\\" + KeptName(5), "made elsewhere"));
+}
+
+// Each press searches the folder afresh: the files may have changed since
+// the last one.
+TEST(KeptFiles, EveryPressFollowsTheHighestNumberAnew)
+{
+    const EepromWords first = DistinctWords(18);
+    const EepromWords second = DistinctWords(19);
+    const ProbeResult result =
+        PressTwoCardsWithAPause(first, second, LeaveAnEarlierFile, MakeAHigherNumber, true);
+    EXPECT_EQ(CallsNamed(result.calls, "FT_EEPROM_Program").size(), 2u);
+    const FolderFiles files = FilesIn(result.workingFolder);
+    const FolderFiles expected = {{KeptName(1), EARLIER_BYTES},
+                                  {KeptName(5), "made elsewhere"},
+                                  {KeptName(6), FileBytes(first, 129)},
+                                  {FIXED_NAME, FileBytes(second, 129)}};
+    EXPECT_EQ(files, expected);
+}
+
+// Another copy, counting from a file made since, keeps the earlier file in
+// the moment before this one's rename (simulator/README.md): the number this
+// copy meant to use stays free for the next card, and no gap is left.
+TEST(KeptFiles, FileKeptFirstByAnotherCopyLeavesNoGap)
+{
+    const EepromWords first = DistinctWords(20);
+    const EepromWords second = DistinctWords(21);
+    ProbeOptions options;
+    options.prepare = LeaveAnEarlierFile;
+    const ProbeResult result = RunProbe(
+        {{Card("Twin", EepromLine(first)), Card("Twin", EepromLine(second))},
+         0,
+         "move_before_rename = \"kvt_diagnostics_data.dat\"\n"
+         "move_before_rename_to = \"kvt_diagnostics_data.7.dat\"\n"},
+        {L"recover", PressWith(L"Twin")}, options);
+    EXPECT_EQ(CallsNamed(result.calls, "FTSIM"), std::vector<std::string>{"FTSIM moved away"});
+    EXPECT_EQ(CallsNamed(result.calls, "FT_EEPROM_Program").size(), 2u);
+    const FolderFiles expected = {{KeptName(1), FileBytes(first, 129)},
+                                  {KeptName(7), EARLIER_BYTES},
+                                  {FIXED_NAME, FileBytes(second, 129)}};
+    EXPECT_EQ(FilesIn(result.workingFolder), expected);
 }
 
 // A link under the next number, to the file of the fixed name.

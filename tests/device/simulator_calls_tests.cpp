@@ -133,6 +133,28 @@ TEST(SimulatorCalls, OpensByLocationAndKeepsACardOpenUntilItIsClosed)
     EXPECT_EQ(calls, expected);
 }
 
+// A close that fails leaves the card open: its handle still reaches it, and
+// no other open gets it.
+TEST(SimulatorCalls, CardThatCannotBeClosedStaysOpen)
+{
+    const SIMULATED_LIBRARY library =
+        LoadSimulator({{CardAt(0x21, "Stuck", "close_status = 4\n")}});
+    ASSERT_NE(library.close, nullptr) << "the simulator exports no FT_Close";
+    FT_HANDLE handle = nullptr;
+    FT_HANDLE again = nullptr;
+    WORD word = 0;
+    EXPECT_EQ(library.openEx(Location(0x21), FT_OPEN_BY_LOCATION, &handle), FT_OK);
+    EXPECT_EQ(library.close(handle), 4u);
+    EXPECT_EQ(library.readEE(handle, 1, &word), FT_OK);
+    EXPECT_EQ(library.openEx(Location(0x21), FT_OPEN_BY_LOCATION, &again), 3u);
+    EXPECT_EQ(library.openEx("Stuck", FT_OPEN_BY_DESCRIPTION, &again), 3u);
+    DWORD count = 0;
+    std::vector<FT_DEVICE_LIST_INFO_NODE> records(1);
+    EXPECT_EQ(library.createList(&count), FT_OK);
+    EXPECT_EQ(library.getList(records.data(), &count), FT_OK);
+    EXPECT_NE(records[0].Flags & FT_FLAGS_OPENED, 0u) << "listed as closed";
+}
+
 // The listing after programming follows the words: the product string,
 // and the serial number's string only while the chip's option enables it.
 TEST(SimulatorCalls, ListsAProgrammedCardWithTheStringsInItsWords)

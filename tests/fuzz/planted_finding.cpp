@@ -1,12 +1,17 @@
 // A fuzz target with a finding planted in it, for the self-test of the fuzz
 // run (check_fuzz_run.sh): FUZZ_PLANTED_FINDING names what it does with
 // the first input that libFuzzer gives it, before any mutation, so that the
-// finding comes at once. Without the variable it finds nothing.
+// finding comes at once. Without the variable it finds nothing. With
+// "unreadable-workbook" it finds nothing either, but writes a workbook no
+// reader opens where the run asks for the inputs' workbooks
+// (FUZZ_WORKBOOK_FOLDER), as the fuzz target does.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -28,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *, std::size_t)
     }
     if (std::strcmp(planted, "signed-overflow") == 0) {
         sink = largest + 1;
+    }
+    static const char *const folder = std::getenv("FUZZ_WORKBOOK_FOLDER");
+    if (std::strcmp(planted, "unreadable-workbook") == 0 && folder != nullptr) {
+        for (const char *name : {"/0.xlsx", "/0.values"}) {
+            std::FILE *file = std::fopen((std::string(folder) + name).c_str(), "wb");
+            if (file != nullptr) {
+                std::fputs("not a workbook\n", file);
+                std::fclose(file);
+            }
+        }
     }
     if (std::strcmp(planted, "heap-overread") == 0) {
         char *bytes = new char[1]();

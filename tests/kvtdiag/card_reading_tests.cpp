@@ -197,6 +197,13 @@ const CardCase CARD_CASES[] = {
          ": open in another program: not read; close it first (Quelbrin keeps the cards it "
          "repaired open while it runs)\n",
      {"0x21 -> 0", "0x23 -> 0"}},
+    // Quelbrin holding the only card: it is a card, only not readable now.
+    {"OnlyCardHeldByAnotherProgram", {{CardAt(0x21, "Busy", "held = 1\n")}}, EXIT_SOME_NOT_READ,
+     "",
+     "kvtdiag: " + Heading(0, 0x21, "", "") +
+         ": open in another program: not read; close it first (Quelbrin keeps the cards it "
+         "repaired open while it runs)\n",
+     {}},
     {"CardThatCannotBeOpened", BetweenGoodOnes("Card", "open_status = 3\n"), EXIT_SOME_NOT_READ,
      GOOD_ONES_REPORTS,
      "kvtdiag: " + Heading(1, 0x22, "AB12CD34", "Card") +

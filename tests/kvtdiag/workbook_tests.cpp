@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "case_name.h"
@@ -139,6 +140,86 @@ TEST(Workbook, ReplacesAnEarlierWorkbookOnceComplete)
     ASSERT_TRUE(fresh.ended);
     EXPECT_TRUE(ReadWholeFile(folder + L"\\two.xlsx") == replaced)
         << "the earlier workbook was not replaced by the new one";
+}
+
+// A temporary file longer than the workbook, left by a run that was ended
+// before its move: the new workbook is the same bytes as one made without
+// it, not the leftover's tail behind its own.
+TEST(Workbook, ReplacesTheTemporaryFileOfARunThatWasEnded)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", FileBytes(RecoveredCardWords(), 129)));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\returns.xlsx" + Widen(TEMPORARY_SUFFIX),
+                               std::string(256 * 1024, 'x')));
+    const READER_RUN run = RunReader(folder, L"/xlsx returns.xlsx a.dat");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_ALL_READ) << run.errors;
+    const READER_RUN clean = RunReader(folder, L"/xlsx clean.xlsx a.dat");
+    ASSERT_TRUE(clean.ended);
+    EXPECT_TRUE(ReadWholeFile(folder + L"\\returns.xlsx") == ReadWholeFile(folder + L"\\clean.xlsx"))
+        << "the workbook is not the one a run without the leftover writes";
+    EXPECT_FALSE(FileExists(folder + L"\\returns.xlsx" + Widen(TEMPORARY_SUFFIX)));
+}
+
+// kvtdiag /xlsx TABLE PATTERN, the pattern among the workbook's own files:
+// it stands for every file but the workbook from before and the run's own
+// temporary file, whatever folder part both are given with.
+struct WildcardCase {
+    const char *name;
+    const wchar_t *folder;  // of the returns, under the test's; empty: its own
+    const wchar_t *table;
+    const wchar_t *pattern;
+    const wchar_t *filesPattern;  // the same files, none of the workbook's
+};
+
+class WorkbookOverAWildcard : public testing::TestWithParam<WildcardCase> {};
+
+TEST_P(WorkbookOverAWildcard, ReadsEveryFileButTheWorkbooksOwn)
+{
+    const WildcardCase &c = GetParam();
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    const std::wstring returns = *c.folder == L'\0' ? folder : folder + L"\\" + c.folder;
+    CreateDirectoryW(returns.c_str(), nullptr);
+    const std::string card = FileBytes(RecoveredCardWords(), 129);
+    ASSERT_TRUE(WriteWholeFile(returns + L"\\a.dat", card));
+    ASSERT_TRUE(WriteWholeFile(returns + L"\\b.dat", card));
+    const READER_RUN earlier = RunReader(folder, L"/xlsx " + std::wstring(c.table) + L" " + c.pattern);
+    ASSERT_TRUE(earlier.ended);
+    EXPECT_EQ(earlier.exitCode, EXIT_ALL_READ) << earlier.errors;
+    const READER_RUN run = RunReader(folder, L"/xlsx " + std::wstring(c.table) + L" " + c.pattern);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_ALL_READ) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    const READER_RUN files = RunReader(folder, L"/xlsx files.xlsx " + std::wstring(c.filesPattern));
+    ASSERT_TRUE(files.ended);
+    EXPECT_TRUE(ReadWholeFile(folder + L"\\" + c.table) == ReadWholeFile(folder + L"\\files.xlsx"))
+        << "the workbook over the pattern does not hold the rows of the files alone";
+}
+
+const WildcardCase WILDCARD_CASES[] = {
+    {"InTheReturnsFolder", L"", L"returns.xlsx", L"*", L"*.dat"},
+    {"WithAFolderPart", L"returns", L"returns\\returns.xlsx", L"returns/*", L"returns/*.dat"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, WorkbookOverAWildcard, testing::ValuesIn(WILDCARD_CASES),
+                         CaseName());
+
+// Named as an input, the workbook and its temporary file are refused.
+TEST(Workbook, RefusesItsOwnFilesNamedAsInputs)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", FileBytes(RecoveredCardWords(), 129)));
+    const READER_RUN earlier = RunReader(folder, L"/xlsx returns.xlsx a.dat");
+    ASSERT_TRUE(earlier.ended);
+    ASSERT_EQ(earlier.exitCode, EXIT_ALL_READ) << earlier.errors;
+    const wchar_t *const inputs[] = {L"returns.xlsx", L"returns.xlsx.kvtdiag.tmp"};
+    for (const wchar_t *input : inputs) {
+        const READER_RUN run = RunReader(folder, L"/xlsx returns.xlsx a.dat " + std::wstring(input));
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, EXIT_SOME_NOT_READ) << Narrow(input);
+        EXPECT_TRUE(StartsWith(run.errors, "kvtdiag: " + Narrow(input) + ": ")) << run.errors;
+        EXPECT_EQ(LinesOf(run.errors).size(), 1u) << run.errors;
+    }
 }
 
 // A workbook that cannot be written, in the folder given (the full disk's,
@@ -322,6 +403,35 @@ TEST(WorkbookWriter, KeepsTenThousandReturnsUnderAMegabyte)
     const std::string sheet = SheetOfWorkbook(kept);
     EXPECT_GT(sheet.size(), 10u * kept.size()) << "the sheet does not inflate, or was not deflated";
     EXPECT_NE(sheet.find("<row r=\"10001\">"), std::string::npos);
+}
+
+// A reader keeps the blanks at either end of a cell's text only when the
+// text says so.
+TEST(WorkbookWriter, KeepsTheBlanksAtEitherEnd)
+{
+    struct Case {
+        const char *text;
+        bool preserved;
+    };
+    const Case cases[] = {
+        {" first", true}, {"last ", true}, {"\tboth\n", true}, {"in between", false}, {"x", false},
+    };
+    for (const Case &c : cases) {
+        static TABLE_ROW row;
+        for (std::size_t column = 0; column < TABLE_COLUMNS; ++column) {
+            const bool words = column == TABLE_WORDS_COLUMN;
+            row.values[column] = words ? "129" : c.text;
+            row.lengths[column] = words ? 3 : std::strlen(c.text);
+        }
+        std::string kept;
+        static WORKBOOK book;
+        StartWorkbook(book, {Keep, KeepPatch, &kept});
+        AddWorkbookRow(book, row);
+        ASSERT_EQ(FinishWorkbook(book), WORKBOOK_SOUND);
+        const std::string opening = c.preserved ? "<t xml:space=\"preserve\">" : "<t>";
+        EXPECT_NE(SheetOfWorkbook(kept).find(opening + c.text + "</t>"), std::string::npos)
+            << testing::PrintToString(c.text) << " is not written after " << opening;
+    }
 }
 
 }  // namespace

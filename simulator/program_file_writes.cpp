@@ -1,0 +1,95 @@
+#include "program_file_writes.h"
+
+#include <cstdint>
+
+#include "call_log.h"
+#include "file_identity.h"
+#include "import_slot.h"
+
+namespace {
+
+typedef BOOL(WINAPI *WriteFileProc)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+typedef BOOL(WINAPI *FlushFileBuffersProc)(HANDLE);
+
+WriteFileProc realWriteFile;
+FlushFileBuffersProc realFlushFileBuffers;
+FILE_WRITE_SEAMS seams;
+
+bool Identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION &identity)
+{
+    return GetFileInformationByHandle(handle, &identity) != 0;
+}
+
+// Whether the handle is open on the file of that name, whatever name the
+// program opened it by.
+bool IsOpenOn(HANDLE handle, const std::wstring &name)
+{
+    BY_HANDLE_FILE_INFORMATION written;
+    BY_HANDLE_FILE_INFORMATION named;
+    return !name.empty() && Identify(handle, written) && IdentifyFile(name.c_str(), named) == ERROR_SUCCESS &&
+           SameFile(written, named);
+}
+
+BOOL WINAPI WriteFileThroughSeams(HANDLE handle, LPCVOID bytes, DWORD count, LPDWORD written,
+                                  LPOVERLAPPED overlapped)
+{
+    const DWORD error = GetLastError();
+    if (count > 0 && overlapped == nullptr && IsOpenOn(handle, seams.shortWriteName)) {
+        const std::uint64_t enter = CounterToMicroseconds(CounterNow());
+        const BOOL wrote = realWriteFile(handle, bytes, count - 1, written, nullptr);
+        std::string line = "WriteFile short count=";
+        AppendDecimal(line, count);
+        line += wrote ? " -> 1 written=" : " -> 0 written=";
+        AppendDecimal(line, written != nullptr ? *written : 0);
+        AppendLogLine(enter, CounterToMicroseconds(CounterNow()), line);
+        return wrote;
+    }
+    SetLastError(error);
+    return realWriteFile(handle, bytes, count, written, overlapped);
+}
+
+BOOL WINAPI FlushFileBuffersThroughSeams(HANDLE handle)
+{
+    const std::uint64_t enter = CounterToMicroseconds(CounterNow());
+    BY_HANDLE_FILE_INFORMATION identity;
+    const bool folder =
+        Identify(handle, identity) && (identity.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const DWORD refused = folder ? seams.folderFlushError : seams.fileFlushError;
+    BOOL flushed = FALSE;
+    if (refused != 0) {
+        SetLastError(refused);
+    } else {
+        flushed = realFlushFileBuffers(handle);
+    }
+    const DWORD error = GetLastError();
+    std::string line = folder ? "FlushFileBuffers folder" : "FlushFileBuffers file";
+    line += flushed ? " -> 1" : " -> 0 error=";
+    if (!flushed) {
+        AppendDecimal(line, error);
+    }
+    AppendLogLine(enter, CounterToMicroseconds(CounterNow()), line);
+    SetLastError(error);
+    return flushed;
+}
+
+}  // namespace
+
+bool SendFileWritesThroughSeams(const FILE_WRITE_SEAMS &given)
+{
+    seams = given;
+    if (!seams.shortWriteName.empty()) {
+        realWriteFile = reinterpret_cast<WriteFileProc>(
+            ReplaceKernelImport("WriteFile", reinterpret_cast<void *>(&WriteFileThroughSeams)));
+        if (realWriteFile == nullptr) {
+            return false;
+        }
+    }
+    if (seams.logFlushes) {
+        realFlushFileBuffers = reinterpret_cast<FlushFileBuffersProc>(ReplaceKernelImport(
+            "FlushFileBuffers", reinterpret_cast<void *>(&FlushFileBuffersThroughSeams)));
+        if (realFlushFileBuffers == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
