@@ -1,5 +1,6 @@
 // The reader: kvtdiag over 10,000 diagnostics files that the driver writes
-// into RUN_FOLDER\returns, by a wildcard, in each of its modes below, against
+// into RUN_FOLDER\returns, by a wildcard, in each of its modes below (its
+// reports, /csv, and /xlsx into RUN_FOLDER\returns.xlsx), against
 // the floor (reader_floor.cpp), which opens, reads and closes the same files
 // and prints their names; with the floor's /type, which also asks each
 // file's type as kvtdiag does, shown beside. RUNS rounds of one run of each.
@@ -16,6 +17,7 @@
 #include "test_files.h"
 #include "test_text.h"
 #include "timed_run.h"
+#include "workbook_reading.h"
 
 namespace {
 
@@ -27,32 +29,35 @@ const unsigned READER_FILES = 10000;
 struct ReaderMode {
     const char *name;  // in the rows
     const wchar_t *arguments;
-    const char *lineOfEachFile;  // in the reader's output
+    const char *lineOfEachFile;  // in the reader's output, or null for a workbook
 };
+
+// The workbook of /xlsx, beside the files' folder.
+const wchar_t WORKBOOK_NAME[] = L"returns.xlsx";
 
 // The modes timed, each with rows of its own.
 const ReaderMode READER_MODES[] = {{"reports", L"*.dat", "Verdict: "},
-                                   {"/csv", L"/csv *.dat", "card-"}};
+                                   {"/csv", L"/csv *.dat", "card-"},
+                                   {"/xlsx", L"/xlsx ..\\returns.xlsx *.dat", nullptr}};
 
-// A batch of returns: recovered cards, each with a serial number of its own,
-// and among them cards of another product, reads that stopped early and
-// erased cards.
-std::string ReturnedCardFile(unsigned i)
+// The workbook's sheet holds the header and a row a file; its size is a
+// row of its own.
+void CheckWorkbook(const std::wstring &files)
 {
-    EepromWords words = RecoveredCardWords();
-    std::u16string serialNumber;
-    for (const char c : Format("K%05u", i)) {
-        serialNumber += static_cast<char16_t>(c);
+    const std::wstring path = files.substr(0, files.rfind(L'\\') + 1) + WORKBOOK_NAME;
+    const std::string workbook = ReadWholeFile(path);
+    const std::string sheet = SheetOfWorkbook(workbook);
+    std::size_t rows = 0;
+    for (std::size_t at = sheet.find("<row "); at != std::string::npos;
+         at = sheet.find("<row ", at + 1)) {
+        ++rows;
     }
-    PutString(words, 0x09, 0xEC, serialNumber);
-    if (i % 10 == 3) {
-        words[0x02] = 0x6001;
+    if (rows != READER_FILES + 1) {
+        Fail("%s holds %zu rows where %u were due", Narrow(path).c_str(), rows, READER_FILES + 1);
     }
-    if (i % 50 == 9) {
-        words.assign(words.size(), 0xFFFF);
-    }
-    Seal(words);
-    return FileBytes(words, i % 10 == 7 ? 20 + i % 100 : words.size());
+    Row(Format("reader, %u files, /xlsx: the workbook", READER_FILES),
+        Format("%.2f MB (its sheet %.2f MB inflated)", workbook.size() / 1e6, sheet.size() / 1e6),
+        "< 1 MB", Verdict(workbook.size() < 1000 * 1000));
 }
 
 void WriteReturnedFiles(const std::wstring &folder)
@@ -84,8 +89,12 @@ void ModeRows(int runs, const ReaderMode &mode, const std::wstring &reader,
     // Once each first, with their output checked, for the system's file
     // caches; then forwards and backwards in turn.
     for (const auto &each : programs) {
-        TimedRun(each.program, each.arguments, files, {}, each.lineOfEachFile, READER_FILES,
-                 true);
+        const bool lines = each.lineOfEachFile != nullptr;
+        TimedRun(each.program, each.arguments, files, {}, lines ? each.lineOfEachFile : "",
+                 lines ? READER_FILES : 0, lines);
+    }
+    if (mode.lineOfEachFile == nullptr) {
+        CheckWorkbook(files);
     }
     for (int round = 0; round < runs; ++round) {
         for (std::size_t i = 0; i < _countof(programs); ++i) {

@@ -2,7 +2,7 @@
 
 #include "app_state.h"
 #include "diagnostics_file_keeping.h"
-#include "working_folder_flush.h"
+#include "folder_flush.h"
 
 const char DIAGNOSTICS_FILE_NAME[] = DIAGNOSTICS_FILE_STEM DIAGNOSTICS_FILE_SUFFIX;
 
@@ -30,18 +30,13 @@ FT_STATUS DumpEepromToFile()
         bytes[length++] = static_cast<unsigned char>(word >> 8);
     }
 
-    DWORD written = 0;
-    bool fileIntact =
-        length == 0 || (WriteFile(file, bytes, length, &written, nullptr) != 0 && written == length);
     // On the disk before the card is written: once the box appears, the
-    // technician may pull the stick or switch off. A disk that cannot make
-    // the bytes stable fails here, not at the close.
-    fileIntact = FlushFileBuffers(file) != 0 && fileIntact;
-    fileIntact = CloseHandle(file) != 0 && fileIntact;
+    // technician may pull the stick or switch off.
+    bool fileIntact = WriteDiagnosticsBytes(file, bytes, length);
     // And its name, with the earlier file's new one: a disk may keep a
     // folder's names only once the folder is flushed.
     if (AppState.lastStatus == FT_OK && fileIntact) {
-        fileIntact = FlushWorkingFolder();
+        fileIntact = FlushFolder(L".");
     }
     // A failed read keeps its own status; a lost backup must not let the card
     // be programmed either.
@@ -49,4 +44,16 @@ FT_STATUS DumpEepromToFile()
         AppState.lastStatus = DIAGNOSTICS_FILE_FAILED;
     }
     return AppState.lastStatus;
+}
+
+// A disk that cannot make the bytes stable fails at the flush, not at the
+// close.
+bool WriteDiagnosticsBytes(HANDLE file, const unsigned char *bytes, DWORD length)
+{
+    DWORD written = 0;
+    bool fileIntact =
+        length == 0 || (WriteFile(file, bytes, length, &written, nullptr) != 0 && written == length);
+    fileIntact = FlushFileBuffers(file) != 0 && fileIntact;
+    fileIntact = CloseHandle(file) != 0 && fileIntact;
+    return fileIntact;
 }

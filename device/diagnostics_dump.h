@@ -17,3 +17,7 @@ extern const char DIAGNOSTICS_FILE_NAME[];
 const FT_STATUS DIAGNOSTICS_FILE_FAILED = 0x1001;
 
 FT_STATUS DumpEepromToFile();
+
+// Writes a diagnostics file's bytes into the file just created, flushes it
+// to the disk and closes it. True when all of that succeeded.
+bool WriteDiagnosticsBytes(HANDLE file, const unsigned char *bytes, DWORD length);

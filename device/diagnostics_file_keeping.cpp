@@ -79,13 +79,6 @@ bool FindHighestKeptNumber(DWORD &highest)
     return searchedToTheEnd;
 }
 
-bool NameIsTaken(const wchar_t *name)
-{
-    const DWORD error = GetLastError();
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ||
-           GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES;
-}
-
 enum FixedNameState : unsigned char { FIXED_NAME_FREE, FIXED_NAME_FILE, FIXED_NAME_UNKNOWN };
 
 // What the fixed name names now; for a file, which file it is (its volume
@@ -154,6 +147,13 @@ bool KeepEarlierFile()
 }
 
 }  // namespace
+
+bool NameIsTaken(const wchar_t *name)
+{
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ||
+           GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES;
+}
 
 DWORD KeptFileNumber(const wchar_t *name)
 {

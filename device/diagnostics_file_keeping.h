@@ -34,3 +34,7 @@ void ForgetKeptFileNumber();
 // success but the fixed name still names the earlier file, or a file of
 // that name kept coming back.
 HANDLE CreateNewDiagnosticsFile();
+
+// After a create or rename that failed: whether the name was taken, by the
+// error or by a file or folder that is there.
+bool NameIsTaken(const wchar_t *name);

@@ -73,15 +73,23 @@ const char WORKBOOK_PART_NAME[] = "xl/workbook.xml";
 
 // Room for the sheet's head, the elements before its data: the table's
 // extent, the frozen header, and the widths of the columns; the longest,
-// with a million rows and every width of three digits, takes 1,005
+// with a million rows and every width of ten characters, takes 1,103
 // bytes.
 const std::size_t SHEET_HEAD_BYTES = 1536;
 
 // Wide enough for the filter's button beside a header's label, and a
-// margin beside the widest value; no column is wider than a sheet allows.
+// margin beside the widest value, but no wider than a screen can show
+// beside the other columns: a longer text runs on over the empty cells
+// to its right, or shows whole in the cell's box.
 const std::size_t FILTER_BUTTON_CHARACTERS = 5;
 const std::size_t VALUE_MARGIN_CHARACTERS = 2;
-const std::size_t MAX_COLUMN_WIDTH = 255;
+const std::size_t MAX_COLUMN_CHARACTERS = 60;
+// Excel's measure of a width: characters of the default font's widest
+// digit (7 pixels in Calibri 11), plus 5 pixels of padding, in 1/256 of a
+// character; the number written is the whole of it.
+const std::size_t DIGIT_PIXELS = 7;
+const std::size_t PADDING_PIXELS = 5;
+const std::size_t WIDTH_FRACTION = 256;
 
 const std::uint32_t UNICODE_REPLACEMENT = 0xFFFD;
 
@@ -99,6 +107,8 @@ WORKBOOK_STATE State(const WORKBOOK &book)
         return WORKBOOK_TOO_LARGE;
     case ZIP_WRITE_FAILED:
         return WORKBOOK_WRITE_FAILED;
+    case ZIP_OUT_OF_MEMORY:
+        return WORKBOOK_OUT_OF_MEMORY;
     }
 }
 
@@ -264,6 +274,9 @@ std::size_t WriteText(WORKBOOK &book, const char *text, std::size_t length)
     std::size_t characters = 0;
     std::size_t units = 0;
     std::size_t at = 0;
+    // A run of ASCII characters that stand as they are goes out in one
+    // write: most of a sheet is such text.
+    std::size_t run = 0;
     while (at < length) {
         std::uint32_t c = 0;
         const std::size_t used = DecodeCharacter(bytes + at, length - at, c);
@@ -271,6 +284,13 @@ std::size_t WriteText(WORKBOOK &book, const char *text, std::size_t length)
         if (units > WORKBOOK_CELL_CHARACTERS) {
             break;
         }
+        if (c < 0x80 && !IsOutsideXml(c) && c != '&' && c != '<' && c != '>' && c != '\r' &&
+            c != '_') {
+            ++characters;
+            at += used;
+            continue;
+        }
+        Write(book, text + run, at - run);
         if (c == '&') {
             Write(book, "&amp;");
         } else if (c == '<') {
@@ -286,7 +306,9 @@ std::size_t WriteText(WORKBOOK &book, const char *text, std::size_t length)
         }
         ++characters;
         at += used;
+        run = at;
     }
+    Write(book, text + run, at - run);
     return characters;
 }
 
@@ -361,6 +383,38 @@ void AddTableRange(REPORT_TEXT &head, std::uint32_t rows, bool absolute)
     AppendDecimal(head, rows);
 }
 
+// The characters a column shows: its header's label and the filter's
+// button, or its widest value and a margin, up to the cap; the header is
+// never cut.
+std::size_t ColumnCharacters(const WORKBOOK &book, std::size_t column)
+{
+    const std::size_t header = std::strlen(TABLE_HEADER[column]) + FILTER_BUTTON_CHARACTERS;
+    std::size_t characters = book.widths[column] + VALUE_MARGIN_CHARACTERS;
+    characters = characters < MAX_COLUMN_CHARACTERS ? characters : MAX_COLUMN_CHARACTERS;
+    return characters > header ? characters : header;
+}
+
+// The width that shows `characters`, as Excel writes it: "10.7109375" for
+// ten. A 256th is a whole number of 100,000,000ths.
+void AddWidth(REPORT_TEXT &head, std::size_t characters)
+{
+    const std::size_t fractions =
+        (characters * DIGIT_PIXELS + PADDING_PIXELS) * WIDTH_FRACTION / DIGIT_PIXELS;
+    AppendDecimal(head, fractions / WIDTH_FRACTION);
+    std::size_t rest = fractions % WIDTH_FRACTION * (100000000 / WIDTH_FRACTION);
+    char digits[] = ".00000000";
+    std::size_t end = sizeof digits - 1;
+    for (std::size_t at = end; at > 1; --at, rest /= 10) {
+        digits[at - 1] = static_cast<char>('0' + rest % 10);
+    }
+    while (end > 1 && digits[end - 1] == '0') {
+        digits[--end] = '\0';
+    }
+    if (end > 1) {
+        Add(head, digits);
+    }
+}
+
 void MakeSheetHead(const WORKBOOK &book, REPORT_TEXT &head)
 {
     head.length = 0;
@@ -373,16 +427,12 @@ void MakeSheetHead(const WORKBOOK &book, REPORT_TEXT &head)
               "</sheetView></sheetViews>"
               "<sheetFormatPr defaultRowHeight=\"15\"/><cols>");
     for (std::size_t column = 0; column < TABLE_COLUMNS; ++column) {
-        std::size_t width = std::strlen(TABLE_HEADER[column]) + FILTER_BUTTON_CHARACTERS;
-        if (book.widths[column] + VALUE_MARGIN_CHARACTERS > width) {
-            width = book.widths[column] + VALUE_MARGIN_CHARACTERS;
-        }
         Add(head, "<col min=\"");
         AppendDecimal(head, column + 1);
         Add(head, "\" max=\"");
         AppendDecimal(head, column + 1);
         Add(head, "\" width=\"");
-        AppendDecimal(head, width < MAX_COLUMN_WIDTH ? width : MAX_COLUMN_WIDTH);
+        AddWidth(head, ColumnCharacters(book, column));
         Add(head, "\" customWidth=\"1\"/>");
     }
     Add(head, "</cols>");
@@ -400,6 +450,41 @@ const char *HeadPlaceholder()
         std::memset(spaces, ' ', sizeof spaces);
     }
     return spaces;
+}
+
+// "B7"
+void AddCell(REPORT_TEXT &cells, std::size_t column, std::uint32_t row)
+{
+    const char letter[] = {static_cast<char>('A' + column), '\0'};
+    Add(cells, letter);
+    AppendDecimal(cells, row);
+}
+
+// Excel marks a text cell that looks like a number, a serial number or an
+// ID, unless told that the text is meant: every cell is text but the
+// numbers of words read below the header, "A1:A9 B1 C1:N9".
+static_assert(TABLE_WORDS_COLUMN > 0 && TABLE_WORDS_COLUMN + 1 < TABLE_COLUMNS,
+              "the text cells are the columns before the words' and after it");
+void WriteIgnoredErrors(WORKBOOK &book)
+{
+    REPORT_TEXT cells;
+    cells.length = 0;
+    if (book.rows == 1) {
+        AddTableRange(cells, 1, false);
+    } else {
+        AddCell(cells, 0, 1);
+        Add(cells, ":");
+        AddCell(cells, TABLE_WORDS_COLUMN - 1, book.rows);
+        Add(cells, " ");
+        AddCell(cells, TABLE_WORDS_COLUMN, 1);
+        Add(cells, " ");
+        AddCell(cells, TABLE_WORDS_COLUMN + 1, 1);
+        Add(cells, ":");
+        AddCell(cells, TABLE_COLUMNS - 1, book.rows);
+    }
+    Write(book, "<ignoredErrors><ignoredError sqref=\"");
+    Write(book, cells.text, cells.length);
+    Write(book, "\" numberStoredAsText=\"1\"/></ignoredErrors>");
 }
 
 }  // namespace
@@ -455,6 +540,7 @@ void AddWorkbookRow(WORKBOOK &book, const TABLE_ROW &row)
 WORKBOOK_STATE FinishWorkbook(WORKBOOK &book)
 {
     if (State(book) != WORKBOOK_SOUND) {
+        AbandonZipArchive(book.zip);
         return State(book);
     }
     REPORT_TEXT range;
@@ -462,7 +548,9 @@ WORKBOOK_STATE FinishWorkbook(WORKBOOK &book)
     AddTableRange(range, book.rows, false);
     Write(book, "</sheetData><autoFilter ref=\"");
     Write(book, range.text, range.length);
-    Write(book, "\"/></worksheet>");
+    Write(book, "\"/>");
+    WriteIgnoredErrors(book);
+    Write(book, "</worksheet>");
     REPORT_TEXT head;
     MakeSheetHead(book, head);
     FillZipEntryReserve(book.zip, HeadPlaceholder(), head.text);

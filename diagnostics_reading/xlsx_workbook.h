@@ -4,9 +4,10 @@
 // no spreadsheet takes "00123" for a number, "2024-01-02" for a date or
 // "=1+1" for a formula; only the number of words read is a number. The
 // header row is bold and frozen, with a filter over the table and columns
-// as wide as their texts.
+// as wide as their texts, up to a cap; no text cell is marked as a number
+// stored as text.
 //
-// The parts go into a ZIP archive (zip_archive.h). The sheet is written as
+// The parts go into a ZIP archive (zip_archive.h), deflated. The sheet is written as
 // the rows come and never held whole; what is known only at its end, the
 // table's extent and the columns' widths, is patched into its head.
 #pragma once
@@ -22,6 +23,7 @@ enum WORKBOOK_STATE {
     WORKBOOK_WRITE_FAILED,   // the output took not all of it
     WORKBOOK_TOO_MANY_ROWS,  // more files than a sheet has rows
     WORKBOOK_TOO_LARGE,      // beyond the 4 GiB a ZIP archive without ZIP64 holds
+    WORKBOOK_OUT_OF_MEMORY,  // none for the compressor
 };
 
 // A sheet's rows, the header's among them, as Excel and Calc have it.

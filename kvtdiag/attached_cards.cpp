@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "card_files.h"
 #include "console_output.h"
 #include "device_enumeration.h"
 #include "diagnostics_file_format.h"
@@ -122,7 +123,7 @@ std::size_t ReadWords(FT_HANDLE handle)
 
 // One card: true when it was read whole and closed.
 bool ReadCard(const ATTACHED_DEVICES &devices, DWORD index, CARD_ACTION action,
-              const void *context)
+              const void *context, const wchar_t *saveFolder)
 {
     const FT_DEVICE_LIST_INFO_NODE &record = devices.records[index];
     DWORD other = 0;
@@ -147,13 +148,24 @@ bool ReadCard(const ATTACHED_DEVICES &devices, DWORD index, CARD_ACTION action,
     }
     const std::size_t size = ReadWords(handle);
     const FT_STATUS closed = FT_Close(handle);
+    const bool whole = size == DIAGNOSTICS_FILE_MAX_BYTES;
+    bool saved = true;
+    if (whole && saveFolder != nullptr) {
+        wchar_t failure[REFUSAL_CAPACITY];
+        saved = SaveCardFile(saveFolder, record, cardBytes, size, failure);
+        if (!saved) {
+            SayAboutCard("");
+            WriteWideText(stderr, failure);
+            Say("\n");
+        }
+    }
     action(cardName.text, cardName.length, cardBytes, size, context);
     if (closed != FT_OK) {
         SayAboutCard("cannot be closed");
         SayStatus("FT_Close", closed);
         Say("\n");
     }
-    return size == DIAGNOSTICS_FILE_MAX_BYTES && closed == FT_OK;
+    return whole && closed == FT_OK && saved;
 }
 
 }  // namespace
@@ -213,7 +225,8 @@ void FreeAttachedDevices(ATTACHED_DEVICES &devices)
     devices.count = 0;
 }
 
-bool ReadAttachedCards(const ATTACHED_DEVICES &devices, CARD_ACTION action, const void *context)
+bool ReadAttachedCards(const ATTACHED_DEVICES &devices, CARD_ACTION action, const void *context,
+                       const wchar_t *saveFolder)
 {
     bool allRead = true;
     DWORD cards = 0;
@@ -235,7 +248,7 @@ bool ReadAttachedCards(const ATTACHED_DEVICES &devices, CARD_ACTION action, cons
             Say("): not read\n");
         } else {
             NameCard("card ", index, record);
-            allRead = ReadCard(devices, index, action, context) && allRead;
+            allRead = ReadCard(devices, index, action, context, saveFolder) && allRead;
             ++cards;
         }
     }

@@ -31,6 +31,9 @@ typedef void (*CARD_ACTION)(const char *name, std::size_t nameLength, const unsi
 // it and hands it to `action`, in the list's order. A device of another
 // kind gets one line on standard error and is not read; so does a card that
 // is held open elsewhere, cannot be told apart from another by its location,
-// or cannot be opened or closed. True when every FT-X card was read whole and
-// closed, and there was at least one.
-bool ReadAttachedCards(const ATTACHED_DEVICES &devices, CARD_ACTION action, const void *context);
+// or cannot be opened or closed. With a folder to save them in (else null),
+// each card read whole is kept there first (card_files.h); one that cannot
+// be gets one line too. True when every FT-X card was read whole, closed
+// and, when asked, saved, and there was at least one.
+bool ReadAttachedCards(const ATTACHED_DEVICES &devices, CARD_ACTION action, const void *context,
+                       const wchar_t *saveFolder);

@@ -2,17 +2,21 @@
 // name with wildcards standing for the files it matches. kvtdiag /csv
 // FILE...: one CSV table of them instead, a row a file; kvtdiag /xlsx
 // TABLE.xlsx FILE...: the same table as a workbook. kvtdiag /cards [/csv |
-// /xlsx TABLE.xlsx]: the same of the attached cards, read in place. It only
-// reads them. A file that is not a diagnostics file, or a card that cannot
-// be read whole, gets one line on standard error, and the run the exit
-// status 1 once all are done; so do reports that could not be written. In
-// a console window of its own it waits for a key
-// before it ends, so that the window stays open to be read.
+// /xlsx TABLE.xlsx] [/save FOLDER]: the same of the attached cards, read in
+// place, each read whole also kept in FOLDER as a diagnostics file. It only
+// reads the cards. A file that is not a diagnostics file, or a card that
+// cannot be read whole, gets one line on standard error, and the run the
+// exit status 1 once all are done; so do reports that could not be
+// written. /? (or /help, -h, -?, --help) prints the usage, /version (or
+// --version) the version. In a console window of its own it waits for a
+// key before it ends, so that the window stays open to be read.
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 
 #include "attached_cards.h"
+#include "build_settings.h"
+#include "card_files.h"
 #include "console_output.h"
 #include "console_wait.h"
 #include "csv_table.h"
@@ -31,14 +35,21 @@ const int EXIT_ALL_READ = 0;
 const int EXIT_SOME_NOT_READ = 1;
 const int EXIT_USAGE = 2;
 
-const wchar_t USAGE[] = L"usage: kvtdiag FILE...   reports on each Quelbrin diagnostics file; "
-                        L"kvtdiag /csv FILE...   one CSV table of them; "
-                        L"kvtdiag /xlsx TABLE.xlsx FILE...   one workbook of them; "
-                        L"kvtdiag /cards [/csv | /xlsx TABLE.xlsx]   the same of the attached "
-                        L"cards, read in place\n";
+// One use a line, with what it does.
+const wchar_t USAGE[] =
+    L"usage: kvtdiag FILE...                           a report on each file\n"
+    L"       kvtdiag /csv FILE...                      one CSV table, a row a file\n"
+    L"       kvtdiag /xlsx TABLE.xlsx FILE...          that table as a workbook\n"
+    L"       kvtdiag /cards [/csv | /xlsx TABLE.xlsx]  the same of the attached cards\n"
+    L"       kvtdiag /cards /save FOLDER ...           and each card kept in FOLDER\n"
+    L"       kvtdiag /version                          which kvtdiag this is\n"
+    L"       kvtdiag /?                                this help (also -h, --help)\n";
+const wchar_t *const HELP_OPTIONS[] = {L"/?", L"/help", L"-h", L"-?", L"--help"};
+const wchar_t *const VERSION_OPTIONS[] = {L"/version", L"--version"};
 const wchar_t CSV_OPTION[] = L"/csv";
 const wchar_t XLSX_OPTION[] = L"/xlsx";
 const wchar_t CARDS_OPTION[] = L"/cards";
+const wchar_t SAVE_OPTION[] = L"/save";
 // What Excel opens as a workbook; anything else, a diagnostics file given
 // first among others, say, is never overwritten.
 const wchar_t WORKBOOK_EXTENSION[] = L".xlsx";
@@ -52,6 +63,43 @@ CSV_ROW row;
 char nameUtf8[CSV_NAME_CAPACITY];
 WORKBOOK_FILE workbookFile;
 WORKBOOK workbook;
+
+bool IsOneOf(const wchar_t *argument, const wchar_t *const *options, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (_wcsicmp(argument, options[i]) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What an option looks like; a file of such a name is given as .\-name.
+bool LooksLikeAnOption(const wchar_t *argument)
+{
+    return (argument[0] == L'/' && argument[1] != L'/') || argument[0] == L'-';
+}
+
+// The argument after the option at `at`, which it takes; null when there
+// is none.
+const wchar_t *ValueOf(int argc, wchar_t **argv, int &at)
+{
+    return at + 1 < argc ? argv[++at] : nullptr;
+}
+
+// A mistake in the arguments: one line that says which, with the way to
+// the usage.
+int Misused(const wchar_t *what, const wchar_t *argument = nullptr)
+{
+    WriteWideText(stderr, L"kvtdiag: ");
+    if (argument != nullptr) {
+        WriteWideText(stderr, argument);
+        WriteWideText(stderr, L": ");
+    }
+    WriteWideText(stderr, what);
+    WriteWideText(stderr, L" (kvtdiag /? shows the usage)\n");
+    return EXIT_USAGE;
+}
 
 void Refuse(const wchar_t *argument, const wchar_t *why)
 {
@@ -204,34 +252,75 @@ bool ReadFiles(int argc, wchar_t **argv, int firstFile, FILE_ACTION action, cons
 
 int Run(int argc, wchar_t **argv)
 {
-    if (argc == 2 && std::wcscmp(argv[1], L"/?") == 0) {
-        WriteWideText(stdout, USAGE);
-        return EXIT_ALL_READ;
+    if (argc < 2) {
+        WriteWideText(stderr, USAGE);
+        return EXIT_USAGE;
     }
-    // The options lead, in any order, /xlsx with its workbook's name; the
-    // files follow.
+    // The options lead, in any order, /xlsx with its workbook's name and
+    // /save with its folder; the files follow.
     bool csv = false;
     bool cards = false;
     bool xlsx = false;
     const wchar_t *table = nullptr;
+    const wchar_t *saveFolder = nullptr;
+    bool save = false;
     int firstFile = 1;
     for (; firstFile < argc; ++firstFile) {
         const wchar_t *option = argv[firstFile];
+        if (IsOneOf(option, HELP_OPTIONS, _countof(HELP_OPTIONS))) {
+            WriteWideText(stdout, USAGE);
+            return EXIT_ALL_READ;
+        }
+        if (IsOneOf(option, VERSION_OPTIONS, _countof(VERSION_OPTIONS))) {
+            const char version[] = "kvtdiag " VERSION_TEXT "\n";
+            WriteAsciiText(stdout, version, sizeof version - 1);
+            return EXIT_ALL_READ;
+        }
         if (_wcsicmp(option, CSV_OPTION) == 0) {
             csv = true;
         } else if (_wcsicmp(option, CARDS_OPTION) == 0) {
             cards = true;
-        } else if (_wcsicmp(option, XLSX_OPTION) == 0 && !xlsx) {
+        } else if (_wcsicmp(option, XLSX_OPTION) == 0) {
+            if (xlsx) {
+                return Misused(L"given twice", option);
+            }
             xlsx = true;
-            table = firstFile + 1 < argc ? argv[++firstFile] : nullptr;
+            table = ValueOf(argc, argv, firstFile);
+        } else if (_wcsicmp(option, SAVE_OPTION) == 0) {
+            if (save) {
+                return Misused(L"given twice", option);
+            }
+            save = true;
+            saveFolder = ValueOf(argc, argv, firstFile);
+        } else if (LooksLikeAnOption(option)) {
+            return Misused(L"no such option", option);
         } else {
             break;
         }
     }
-    const bool filesAsAsked = cards ? argc == firstFile : argc > firstFile;
-    if (!filesAsAsked || (csv && xlsx) || (xlsx && (table == nullptr || !NamesAWorkbook(table)))) {
-        WriteWideText(stderr, USAGE);
-        return EXIT_USAGE;
+    if (csv && xlsx) {
+        return Misused(L"/csv and /xlsx make one table each: give one of them");
+    }
+    if (xlsx && (table == nullptr || !NamesAWorkbook(table))) {
+        return Misused(L"/xlsx takes the workbook's name, ending in .xlsx, before the files");
+    }
+    if (save && !cards) {
+        return Misused(L"/save keeps the attached cards: give it with /cards");
+    }
+    if (save && (saveFolder == nullptr || saveFolder[0] == L'\0')) {
+        return Misused(L"/save takes the folder to keep the cards in");
+    }
+    if (cards && argc > firstFile) {
+        return Misused(L"/cards reads the attached cards, not files");
+    }
+    if (!cards && argc == firstFile) {
+        return Misused(L"no file to read");
+    }
+    // A folder that takes no file is found before any card is read.
+    wchar_t failure[REFUSAL_CAPACITY];
+    if (save && !CanSaveCardsIn(saveFolder, failure)) {
+        Refuse(saveFolder, failure);
+        return EXIT_SOME_NOT_READ;
     }
     RECOVERY_EXPECTATION expected = {};
     if (!MakeRecoveryExpectation(expected)) {
@@ -263,7 +352,7 @@ int Run(int argc, wchar_t **argv)
                                   xlsx  ? AddWorkbookRowForCard
                                   : csv ? AddRowForCard
                                         : ReportOnCard,
-                                  &expected)
+                                  &expected, saveFolder)
               : ReadFiles(argc, argv, firstFile,
                           xlsx  ? AddWorkbookRowFor
                           : csv ? AddRowFor

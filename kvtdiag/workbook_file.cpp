@@ -138,7 +138,9 @@ bool CompleteWorkbookFile(WORKBOOK_FILE &file, WORKBOOK_STATE state, const wchar
         return Fail(file, what);
     }
     case WORKBOOK_TOO_LARGE:
-        return Fail(file, L"not written: larger than the 4 GiB a workbook can be");
+        return Fail(file, L"not written: its sheet would pass the 4 GiB a workbook holds");
+    case WORKBOOK_OUT_OF_MEMORY:
+        return Fail(file, L"not written: out of memory");
     case WORKBOOK_WRITE_FAILED:
     default:
         return Fail(file, L"not written: the disk did not take it all", file.error);

@@ -2,10 +2,11 @@
 // diagnostics file holds, decoded as one, reported on, and made a row of
 // the CSV table and of a workbook with its own bytes as the file's name.
 // Beyond what the sanitizers catch, a report cut short, a row that a
-// spreadsheet would read otherwise, or a sheet that is not sound UTF-8 XML
-// text is a finding too. With FUZZ_WORKBOOK_FOLDER set, each input's
-// workbook and the row's values (each as hexadecimal on a line of its own)
-// go there as N.xlsx and N.values, for readers to check.
+// spreadsheet would read otherwise, or a sheet that does not inflate to its
+// size and checksum, or not to sound UTF-8 XML text, is a finding too. With
+// FUZZ_WORKBOOK_FOLDER set, each input's workbook and the row's values (each
+// as hexadecimal on a line of its own) go there as N.xlsx and N.values, for
+// readers to check.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,13 +18,12 @@
 #include "recovery_expectation.h"
 #include "report_text.h"
 #include "table_row.h"
+#include "workbook_reading.h"
 #include "xlsx_workbook.h"
 
 namespace {
 
 const std::size_t MAX_INPUT_BYTES = 300;
-const std::size_t SHEET_PART = 4;  // the fifth entry of the archive
-const std::size_t ZIP_LOCAL_HEADER_BYTES = 30;
 
 DECODED_EEPROM eeprom;
 REPORT_TEXT report;
@@ -115,16 +115,19 @@ bool Patch(void *, std::uint32_t offset, const char *bytes, std::size_t length)
 
 // Every byte of the sheet's XML part sound UTF-8, and no character that
 // XML 1.0 cannot carry: the text of any name must have been escaped.
-bool IsSoundSheet(const WORKBOOK &book)
+bool IsSoundSheet()
 {
-    const ZIP_ENTRY &part = book.zip.entries[SHEET_PART];
-    const auto *text = reinterpret_cast<const unsigned char *>(archive.data()) + part.offset +
-                       ZIP_LOCAL_HEADER_BYTES + std::string(part.name).size();
-    for (std::size_t at = 0; at < part.size;) {
+    const std::string sheet = SheetOfWorkbook(archive);
+    if (sheet.empty()) {
+        return false;
+    }
+    const auto *text = reinterpret_cast<const unsigned char *>(sheet.data());
+    const std::size_t size = sheet.size();
+    for (std::size_t at = 0; at < size;) {
         const unsigned c = text[at];
         std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
                                          : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        if (length == 0 || at + length > part.size ||
+        if (length == 0 || at + length > size ||
             (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
             return false;
         }
@@ -184,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     archive.clear();
     StartWorkbook(workbook, {Append, Patch, nullptr});
     AddWorkbookRow(workbook, values);
-    if (FinishWorkbook(workbook) != WORKBOOK_SOUND || !IsSoundSheet(workbook)) {
+    if (FinishWorkbook(workbook) != WORKBOOK_SOUND || !IsSoundSheet()) {
         std::abort();
     }
     static const char *const folder = std::getenv("FUZZ_WORKBOOK_FOLDER");

@@ -4,6 +4,7 @@
 // list, open, read and close calls, and every card opened closed again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -16,6 +17,7 @@
 #include "test_files.h"
 #include "test_folder.h"
 #include "test_text.h"
+#include "workbook_reading.h"
 
 namespace {
 
@@ -318,8 +320,8 @@ TEST(CardReading, MakesTheTableOfTheCards)
     }
 }
 
-// The workbook of /xlsx holds the same rows; its sheet is stored as it
-// stands, so the card's name shows in its bytes.
+// The workbook of /xlsx holds the same rows: the card's name shows in its
+// sheet.
 TEST(CardReading, MakesTheWorkbookOfTheCards)
 {
     const CARD_RUN result =
@@ -327,11 +329,124 @@ TEST(CardReading, MakesTheWorkbookOfTheCards)
     EXPECT_EQ(result.run.exitCode, EXIT_ALL_READ) << result.run.errors;
     EXPECT_EQ(result.run.errors, "");
     EXPECT_EQ(result.run.output, "");
-    const std::string workbook = ReadWholeFile(result.folder + L"\\cards.xlsx");
-    EXPECT_EQ(workbook.compare(0, 2, "PK"), 0) << "not a ZIP archive";
-    EXPECT_NE(workbook.find("card 0, location 0x21, serial number "), std::string::npos);
-    EXPECT_NE(workbook.find("as the recovery image"), std::string::npos);
+    const std::string sheet = SheetOfWorkbook(ReadWholeFile(result.folder + L"\\cards.xlsx"));
+    ASSERT_NE(sheet, "") << "no sheet that inflates";
+    EXPECT_NE(sheet.find("card 0, location 0x21, serial number "), std::string::npos);
+    EXPECT_NE(sheet.find("as the recovery image"), std::string::npos);
     EXPECT_EQ(ExpectOnlyReading(result.calls), std::vector<std::string>{"0x21 -> 0"});
+}
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> FilesIn(const std::wstring &folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            names.push_back(Narrow(found.cFileName));
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What kvtdiag reports on a file it saved: the card's report, under the
+// file's name.
+void ExpectTheCardsReport(const std::wstring &file, const std::string &cardReport)
+{
+    const READER_RUN run = RunReader(TestFolder(TEST_WORK_ROOT), L"\"" + file + L"\"");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_ALL_READ) << run.errors;
+    const std::string body = cardReport.substr(cardReport.find('\n'));
+    EXPECT_EQ(run.output, Narrow(file) + body);
+}
+
+// Two repaired cards alike, but for their locations, and each one's memory
+// kept in a file of its own, named for it, that reads back as its report;
+// the report is printed as without /save.
+TEST(CardSaving, KeepsEachCardReadWholeInAFileOfItsOwn)
+{
+    SimulatedLibrary library = {{CardAt(0x21, MAKERS_DESCRIPTION, RECOVERED_LINE),
+                                 CardAt(0x1022, MAKERS_DESCRIPTION, RECOVERED_LINE)}};
+    for (SimulatedCard &card : library.cards) {
+        card.serialNumber.clear();
+    }
+    const std::wstring saved = FreshTestFolder(TEST_WORK_ROOT, ".saved");
+    const CARD_RUN result = ReadCards(library, (L"/cards /save \"" + saved + L"\"").c_str());
+    EXPECT_EQ(result.run.exitCode, EXIT_ALL_READ) << result.run.errors;
+    EXPECT_EQ(result.run.errors, "");
+    const std::string first = ReportUnder(Heading(0, 0x21, "", MAKERS_DESCRIPTION), RECOVERED_BYTES);
+    const std::string second =
+        ReportUnder(Heading(1, 0x1022, "", MAKERS_DESCRIPTION), RECOVERED_BYTES);
+    EXPECT_EQ(result.run.output, first + second);
+    EXPECT_EQ(ExpectOnlyReading(result.calls),
+              (std::vector<std::string>{"0x21 -> 0", "0x1022 -> 0"}));
+    ASSERT_EQ(FilesIn(saved), (std::vector<std::string>{"card-0x1022.dat", "card-0x21.dat"}));
+    EXPECT_EQ(ReadWholeFile(saved + L"\\card-0x21.dat"), RECOVERED_BYTES);
+    EXPECT_EQ(ReadWholeFile(saved + L"\\card-0x1022.dat"), RECOVERED_BYTES);
+    ExpectTheCardsReport(saved + L"\\card-0x21.dat", first);
+    ExpectTheCardsReport(saved + L"\\card-0x1022.dat", second);
+}
+
+// A name that is taken, by a file or a folder, is left as it is: the card
+// gets the next free number, the serial number in its name.
+TEST(CardSaving, NeverReplacesAFile)
+{
+    const std::wstring saved = FreshTestFolder(TEST_WORK_ROOT, ".saved");
+    const std::string earlier = "an earlier card's file";
+    ASSERT_TRUE(WriteWholeFile(saved + L"\\card-0x21-AB12CD34.dat", earlier));
+    ASSERT_TRUE(CreateDirectoryW((saved + L"\\card-0x21-AB12CD34.2.dat").c_str(), nullptr));
+    const CARD_RUN result = ReadCards({{CardAt(0x21, "Card", RECOVERED_LINE)}},
+                                      (L"/save \"" + saved + L"\" /cards /csv").c_str());
+    EXPECT_EQ(result.run.exitCode, EXIT_ALL_READ) << result.run.errors;
+    EXPECT_EQ(result.run.errors, "");
+    EXPECT_NE(result.run.output.find("card 0, location 0x21"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(saved + L"\\card-0x21-AB12CD34.dat"), earlier);
+    EXPECT_EQ(FilesIn(saved),
+              (std::vector<std::string>{"card-0x21-AB12CD34.3.dat", "card-0x21-AB12CD34.dat"}));
+    EXPECT_EQ(ReadWholeFile(saved + L"\\card-0x21-AB12CD34.3.dat"), RECOVERED_BYTES);
+}
+
+// A card held by another program, or whose reads stop part way, gets no
+// file; the cards read whole around them get theirs.
+TEST(CardSaving, KeepsNoCardThatWasNotReadWhole)
+{
+    const std::wstring saved = FreshTestFolder(TEST_WORK_ROOT, ".saved");
+    const SimulatedLibrary library = {{CardAt(0x21, "Card", RECOVERED_LINE),
+                                       CardAt(0x22, "Busy", "held = 1\n"),
+                                       CardAt(0x23, "Card", RECOVERED_LINE + "read_fail_offset = 20\n"),
+                                       CardAt(0x24, "Card", RECOVERED_LINE)}};
+    const CARD_RUN result = ReadCards(library, (L"/cards /save \"" + saved + L"\"").c_str());
+    EXPECT_EQ(result.run.exitCode, EXIT_SOME_NOT_READ);
+    EXPECT_EQ(LinesOf(result.run.errors).size(), 1u) << result.run.errors;
+    EXPECT_EQ(ExpectOnlyReading(result.calls),
+              (std::vector<std::string>{"0x21 -> 0", "0x23 -> 0", "0x24 -> 0"}));
+    EXPECT_EQ(FilesIn(saved),
+              (std::vector<std::string>{"card-0x21-AB12CD34.dat", "card-0x24-AB12CD34.dat"}));
+}
+
+// A folder that takes no file: one line, and no card is even listed.
+TEST(CardSaving, RefusesAFolderThatCannotBeWritten)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT, ".saved");
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\a file", "not a folder"));
+    for (const std::wstring &saved : {folder + L"\\missing\\saved", folder + L"\\a file"}) {
+        SCOPED_TRACE(Narrow(saved));
+        const CARD_RUN result = ReadCards({{CardAt(0x21, "Card", RECOVERED_LINE)}},
+                                          (L"/cards /save \"" + saved + L"\"").c_str());
+        EXPECT_EQ(result.run.exitCode, EXIT_SOME_NOT_READ);
+        EXPECT_EQ(result.run.output, "");
+        ASSERT_EQ(LinesOf(result.run.errors).size(), 1u) << result.run.errors;
+        EXPECT_TRUE(StartsWith(result.run.errors, "kvtdiag: " + Narrow(saved) + ": no card saved"))
+            << result.run.errors;
+        EXPECT_EQ(result.calls, std::vector<std::string>());
+    }
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"a file"});
 }
 
 }  // namespace

@@ -8,8 +8,10 @@ Every value is a text cell equal to the table's value, without the CSV's
 quoting and its guard against formulas, but the words read, a number; no
 cell is a formula, and there is a row for each file read. With openpyxl also
 the bold and frozen header, the filter over the table, columns as wide as
-their texts, and an archive whose entries are stored with sound checksums
-and the same fixed time; openpyxl 3.0 leaves SpreadsheetML's _xHHHH_
+their texts as Excel measures widths (its padding added) up to a cap, an
+archive whose entries are deflated with sound checksums and the same fixed
+time, and Excel's "number stored as text" marks turned off over exactly the
+text cells, in the element's place in the sheet; openpyxl 3.0 leaves SpreadsheetML's _xHHHH_
 escapes as they stand, a later one may decode them: either form is taken,
 and Calc, which decodes them, is the judge of those. Calc converts the
 workbook to CSV, its text cells quoted and its numbers not, in a profile of
@@ -31,6 +33,16 @@ FIXED_TIME = (1980, 1, 1, 0, 0, 0)
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 XML_SPACE = "{http://www.w3.org/XML/1998/namespace}space"
 CALC_SECONDS = 120
+MAX_COLUMN_CHARACTERS = 60
+# CT_Worksheet's sequence of elements, in ECMA-376 Part 1.
+WORKSHEET_ELEMENTS = [
+    "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData", "sheetCalcPr",
+    "sheetProtection", "protectedRanges", "scenarios", "autoFilter", "sortState",
+    "dataConsolidate", "customSheetViews", "mergeCells", "phoneticPr", "conditionalFormatting",
+    "dataValidations", "hyperlinks", "printOptions", "pageMargins", "pageSetup", "headerFooter",
+    "rowBreaks", "colBreaks", "customProperties", "cellWatches", "ignoredErrors", "smartTags",
+    "drawing", "legacyDrawing", "legacyDrawingHF", "picture", "oleObjects", "controls",
+    "webPublishItems", "tableParts", "extLst"]
 
 
 def table_rows(folder):
@@ -74,11 +86,12 @@ def check_with_openpyxl(book, expected, problems):
             problems.append(f"the archive's checksum of {damaged} does not hold")
             return
         for entry in archive.infolist():
-            if entry.compress_type != zipfile.ZIP_STORED or entry.date_time != FIXED_TIME:
-                problems.append(f"{entry.filename}: not stored at the fixed time")
+            if entry.compress_type != zipfile.ZIP_DEFLATED or entry.date_time != FIXED_TIME:
+                problems.append(f"{entry.filename}: not deflated at the fixed time")
         # Excel drops the blanks at either end of a text not marked to keep
         # them; these readers keep them anyway, so the mark is looked for.
         sheet_xml = ElementTree.fromstring(archive.read("xl/worksheets/sheet1.xml"))
+        check_sheet_elements(sheet_xml, problems)
         texts = []
         for text in sheet_xml.iter(f"{MAIN}t"):
             value = text.text or ""
@@ -126,9 +139,56 @@ def check_with_openpyxl(book, expected, problems):
     for column in range(len(expected[0])):
         letter = column_letter(column)
         width = sheet.column_dimensions[letter].width
+        # Excel's measure: characters of 7 pixels, 5 more of padding, in
+        # 256ths of a character.
+        shown = int(width)
+        if width != int((shown * 7 + 5) / 7 * 256) / 256:
+            problems.append(f"column {letter}: {width} is not a width as Excel measures it")
+        header = len(expected[0][column])
         widest = max(len(row[column]) for row in expected)
-        if not widest < width <= widest + 8:
-            problems.append(f"column {letter} is {width} wide for a text of {widest}")
+        if shown < header + 3:
+            problems.append(f"column {letter} shows {shown} characters: its header, {header}, "
+                            "does not fit beside the filter's button")
+        if shown > max(MAX_COLUMN_CHARACTERS, header + 5):
+            problems.append(f"column {letter} shows {shown} characters, beyond the cap")
+        if shown < min(widest, MAX_COLUMN_CHARACTERS):
+            problems.append(f"column {letter} shows {shown} characters for a text of {widest}")
+    if all(max(len(row[c]) for row in expected) <= MAX_COLUMN_CHARACTERS
+           for c in range(len(expected[0]))):
+        problems.append("no text is longer than the cap: the fixture does not test it")
+
+
+def cell_names(sqref):
+    """The cells of a list of references ("A1:A5 B1")."""
+    names = set()
+    for reference in sqref.split():
+        first, _, last = reference.partition(":")
+        last = last or first
+        for column in range(ord(first[0]), ord(last[0]) + 1):
+            for row in range(int(first[1:]), int(last[1:]) + 1):
+                names.add(f"{chr(column)}{row}")
+    return names
+
+
+def check_sheet_elements(sheet_xml, problems):
+    """The sheet's elements in CT_Worksheet's order, and the numbers stored
+    as text ignored over exactly the text cells."""
+    names = [child.tag.removeprefix(MAIN) for child in sheet_xml]
+    places = [WORKSHEET_ELEMENTS.index(name) if name in WORKSHEET_ELEMENTS else -1
+              for name in names]
+    if -1 in places or places != sorted(places) or len(set(names)) != len(names):
+        problems.append(f"the sheet's elements {names} are not in the schema's order")
+    texts = {cell.get("r") for cell in sheet_xml.iter(f"{MAIN}c")
+             if cell.get("t") == "inlineStr"}
+    ignored = sheet_xml.findall(f"{MAIN}ignoredErrors/{MAIN}ignoredError")
+    if len(ignored) != 1 or ignored[0].get("numberStoredAsText") != "1":
+        problems.append("no single ignoredError of numbers stored as text")
+        return
+    covered = cell_names(ignored[0].get("sqref", ""))
+    if covered != texts:
+        problems.append(f"numbers stored as text are ignored over {ignored[0].get('sqref')}: "
+                        f"{len(covered - texts)} cells that are no text, "
+                        f"{len(texts - covered)} text cells left out")
 
 
 def check_with_calc(book, expected, problems):

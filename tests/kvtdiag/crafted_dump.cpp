@@ -95,3 +95,21 @@ EepromWords WordsOfHexRows(const char *rows)
     }
     return words;
 }
+
+std::string ReturnedCardFile(unsigned i)
+{
+    EepromWords words = RecoveredCardWords();
+    std::u16string serialNumber = u"K";
+    for (unsigned place = 10000; place > 0; place /= 10) {
+        serialNumber += static_cast<char16_t>(u'0' + i / place % 10);
+    }
+    PutString(words, 0x09, 0xEC, serialNumber);
+    if (i % 10 == 3) {
+        words[0x02] = 0x6001;
+    }
+    if (i % 50 == 9) {
+        words.assign(words.size(), 0xFFFF);
+    }
+    Seal(words);
+    return FileBytes(words, i % 10 == 7 ? 20 + i % 100 : words.size());
+}

@@ -27,3 +27,8 @@ void Seal(EepromWords &words);
 std::string FileBytes(const EepromWords &words, std::size_t count);
 // A published dump, as rows of hex bytes ("00 00 03 04 ..."): its words.
 EepromWords WordsOfHexRows(const char *rows);
+
+// The i-th of a batch of returns: recovered cards, each with a serial
+// number of its own ("K00042"), and among them cards of another product,
+// reads that stopped early and erased cards.
+std::string ReturnedCardFile(unsigned i);

@@ -25,44 +25,130 @@ std::string ReportFor(const std::string &name, const std::string &bytes)
 
 const std::string RECOVERED = FileBytes(RecoveredCardWords(), 129);
 
-// Nothing at all, or the table asked for without a file to put in it, or
-// the workbook without its name or with one that is no workbook's, as when
-// its name was left out before the files: no file is written. Or the
-// attached cards, which are read instead of files, with a file.
-TEST(ReaderRun, WithoutFilesPrintsUsageAndFails)
+// The folder holds nothing but . and ..: no file was written.
+void ExpectAnEmptyFolder(const std::wstring &folder)
 {
-    for (const wchar_t *arguments :
-         {L"", L"/csv", L"/xlsx", L"/xlsx returns.xlsx", L"/xlsx a.dat b.dat", L"/xlsx .xlsx a.dat",
-          L"/cards a.dat", L"/csv /cards a.dat", L"/cards /csv /xlsx cards.xlsx",
-          L"/cards /xlsx"}) {
-        SCOPED_TRACE(Narrow(arguments));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*.*").c_str(), &found);
+    std::size_t entries = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            ++entries;
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    EXPECT_EQ(entries, 2u) << "the folder holds more than . and ..";
+}
+
+// The usage as /? prints it.
+std::string Usage()
+{
+    const READER_RUN run = RunReader(FreshTestFolder(TEST_WORK_ROOT, ".usage"), L"/?");
+    EXPECT_TRUE(run.ended);
+    return run.output;
+}
+
+// Nothing at all: the usage, on standard error, and no file written.
+TEST(ReaderRun, WithoutArgumentsPrintsTheUsageAndFails)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    const READER_RUN run = RunReader(folder, L"");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_USAGE);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, Usage());
+    EXPECT_TRUE(StartsWith(run.errors, "usage: kvtdiag FILE...")) << run.errors;
+    ExpectAnEmptyFolder(folder);
+}
+
+// The table asked for without a file to put in it, the workbook without its
+// name or with one that is no workbook's (as when its name was left out
+// before the files), the attached cards with a file, an option unknown or
+// given twice, /save without the cards or its folder: one line that names
+// the mistake and leads to the usage, and no file written.
+TEST(ReaderRun, NamesAMistakeInTheArgumentsAndFails)
+{
+    const struct {
+        const wchar_t *arguments;
+        const char *line;
+    } cases[] = {
+        {L"/csv", "no file to read"},
+        {L"/xlsx returns.xlsx", "no file to read"},
+        {L"/xlsx", "/xlsx takes the workbook's name, ending in .xlsx, before the files"},
+        {L"/xlsx a.dat b.dat", "/xlsx takes the workbook's name"},
+        {L"/xlsx .xlsx a.dat", "/xlsx takes the workbook's name"},
+        {L"/cards /xlsx", "/xlsx takes the workbook's name"},
+        {L"/cards a.dat", "/cards reads the attached cards, not files"},
+        {L"/csv /cards a.dat", "/cards reads the attached cards, not files"},
+        {L"/cards /csv /xlsx cards.xlsx", "/csv and /xlsx make one table each"},
+        {L"/frobnicate a.dat", "/frobnicate: no such option"},
+        {L"--verbose a.dat", "--verbose: no such option"},
+        {L"/csv -x a.dat", "-x: no such option"},
+        {L"/xlsx a.xlsx /XLSX b.xlsx a.dat", "/XLSX: given twice"},
+        {L"/save saved a.dat", "/save keeps the attached cards: give it with /cards"},
+        {L"/cards /save", "/save takes the folder to keep the cards in"},
+        {L"/cards /save saved /save other", "/save: given twice"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Narrow(c.arguments));
         const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
-        const READER_RUN run = RunReader(folder, arguments);
+        const READER_RUN run = RunReader(folder, c.arguments);
         ASSERT_TRUE(run.ended);
         EXPECT_EQ(run.exitCode, EXIT_USAGE);
         EXPECT_EQ(run.output, "");
         ASSERT_EQ(LinesOf(run.errors).size(), 1u) << run.errors;
-        EXPECT_TRUE(StartsWith(run.errors, "usage: kvtdiag FILE...")) << run.errors;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((folder + L"\\*.*").c_str(), &found);
-        std::size_t entries = 0;
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                ++entries;
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        EXPECT_EQ(entries, 2u) << "the folder holds more than . and ..";
+        EXPECT_TRUE(StartsWith(run.errors, std::string("kvtdiag: ") + c.line)) << run.errors;
+        EXPECT_NE(run.errors.find("(kvtdiag /? shows the usage)\n"), std::string::npos)
+            << run.errors;
+        ExpectAnEmptyFolder(folder);
     }
 }
 
+// Every form of the question, among other options too: the usage on
+// standard output, one use a line, each with its meaning beside it, and
+// every option among them, within a console's 80 columns.
 TEST(ReaderRun, AskedForHelpPrintsUsage)
 {
-    const READER_RUN run = RunReader(FreshTestFolder(TEST_WORK_ROOT), L"/?");
-    ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.exitCode, EXIT_ALL_READ);
-    EXPECT_TRUE(StartsWith(run.output, "usage: kvtdiag FILE...")) << run.output;
-    EXPECT_EQ(run.errors, "");
+    const std::string usage = Usage();
+    const std::vector<std::string> lines = LinesOf(usage);
+    ASSERT_GE(lines.size(), 6u) << usage;
+    EXPECT_TRUE(StartsWith(usage, "usage: kvtdiag FILE...")) << usage;
+    for (const std::string &line : lines) {
+        EXPECT_TRUE(StartsWith(line, "usage: kvtdiag ") || StartsWith(line, "       kvtdiag "))
+            << line;
+        const std::size_t gap = line.find("  ", 15);
+        EXPECT_TRUE(gap != std::string::npos && line.find_first_not_of(' ', gap) != std::string::npos)
+            << "no meaning beside the use: " << line;
+        EXPECT_LT(line.size(), 80u) << line;
+    }
+    for (const char *option : {"/csv", "/xlsx", "/cards", "/save", "/version", "/?"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+    for (const wchar_t *arguments : {L"/?", L"/help", L"-h", L"-?", L"--help", L"/HELP",
+                                     L"/csv --help", L"/cards /?"}) {
+        SCOPED_TRACE(Narrow(arguments));
+        const READER_RUN run = RunReader(FreshTestFolder(TEST_WORK_ROOT), arguments);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, EXIT_ALL_READ);
+        EXPECT_EQ(run.output, usage);
+        EXPECT_EQ(run.errors, "");
+    }
+}
+
+// The version of the checkout's VERSION file.
+TEST(ReaderRun, AskedForTheVersionPrintsIt)
+{
+    std::string version = ReadWholeFile(WindowsPathOf(VERSION_FILE));
+    version = version.substr(0, version.find_first_of("\r\n"));
+    ASSERT_NE(version, "");
+    for (const wchar_t *arguments : {L"/version", L"--version", L"/VERSION"}) {
+        SCOPED_TRACE(Narrow(arguments));
+        const READER_RUN run = RunReader(FreshTestFolder(TEST_WORK_ROOT), arguments);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, EXIT_ALL_READ);
+        EXPECT_EQ(run.output, "kvtdiag " + version + "\n");
+        EXPECT_EQ(run.errors, "");
+    }
 }
 
 TEST(ReaderRun, ReportsEachFileInTurnAndNamesEachOneItRefuses)

@@ -15,6 +15,8 @@
 #include "test_files.h"
 #include "test_folder.h"
 #include "test_text.h"
+#include "recovery_expectation.h"
+#include "workbook_reading.h"
 #include "xlsx_workbook.h"
 
 namespace {
@@ -311,17 +313,17 @@ TEST(WorkbookWriter, StopsAtTheRowsASheetHas)
         row.values[column] = "1";
         row.lengths[column] = 1;
     }
-    std::uint64_t written = 0;
-    static WORKBOOK book;
-    StartWorkbook(book, {Count, CheckPatch, &written});
-    for (std::uint32_t rows = 1; rows < WORKBOOK_MAX_ROWS; ++rows) {
-        AddWorkbookRow(book, row);
+    for (const std::uint32_t files : {WORKBOOK_MAX_ROWS - 1, WORKBOOK_MAX_ROWS}) {
+        std::uint64_t written = 0;
+        static WORKBOOK book;
+        StartWorkbook(book, {Count, CheckPatch, &written});
+        for (std::uint32_t file = 0; file < files; ++file) {
+            AddWorkbookRow(book, row);
+        }
+        EXPECT_EQ(FinishWorkbook(book),
+                  files < WORKBOOK_MAX_ROWS ? WORKBOOK_SOUND : WORKBOOK_TOO_MANY_ROWS)
+            << files << " files";
     }
-    static WORKBOOK full;
-    full = book;
-    EXPECT_EQ(FinishWorkbook(full), WORKBOOK_SOUND);
-    AddWorkbookRow(book, row);
-    EXPECT_EQ(FinishWorkbook(book), WORKBOOK_TOO_MANY_ROWS);
 }
 
 // Keeps what a workbook writes, patches and all.
@@ -369,9 +371,38 @@ TEST(WorkbookWriter, EscapesAnUnderscoreThatTheNextEscapeWouldClose)
         StartWorkbook(book, {Keep, KeepPatch, &kept});
         AddWorkbookRow(book, row);
         ASSERT_EQ(FinishWorkbook(book), WORKBOOK_SOUND);
-        EXPECT_NE(kept.find(std::string(">") + c.written + "</t>"), std::string::npos)
+        const std::string sheet = SheetOfWorkbook(kept);
+        ASSERT_NE(sheet, "") << "the sheet does not inflate";
+        EXPECT_NE(sheet.find(std::string(">") + c.written + "</t>"), std::string::npos)
             << "the text " << testing::PrintToString(c.text) << " is not written " << c.written;
     }
+}
+
+// A batch of 10,000 returns makes a workbook small enough to mail, whose
+// sheet inflates to its size and checksum.
+TEST(WorkbookWriter, KeepsTenThousandReturnsUnderAMegabyte)
+{
+    static RECOVERY_EXPECTATION expected;
+    ASSERT_TRUE(MakeRecoveryExpectation(expected));
+    static DECODED_EEPROM eeprom;
+    static TABLE_ROW row;
+    static WORKBOOK book;
+    std::string kept;
+    StartWorkbook(book, {Keep, KeepPatch, &kept});
+    for (unsigned i = 0; i < 10000; ++i) {
+        const std::string bytes = ReturnedCardFile(i);
+        const std::string name = "returns\\card-" + std::to_string(100000 + i) + ".dat";
+        DecodeDiagnosticsWords(reinterpret_cast<const unsigned char *>(bytes.data()),
+                               bytes.size(), eeprom);
+        FormatTableRow(name.data(), name.size(), eeprom, expected, row);
+        AddWorkbookRow(book, row);
+    }
+    ASSERT_EQ(FinishWorkbook(book), WORKBOOK_SOUND);
+    FreeRecoveryExpectation(expected);
+    EXPECT_LT(kept.size(), 1000u * 1000u);
+    const std::string sheet = SheetOfWorkbook(kept);
+    EXPECT_GT(sheet.size(), 10u * kept.size()) << "the sheet does not inflate, or was not deflated";
+    EXPECT_NE(sheet.find("<row r=\"10001\">"), std::string::npos);
 }
 
 // A reader keeps the blanks at either end of a cell's text only when the
@@ -398,7 +429,7 @@ TEST(WorkbookWriter, KeepsTheBlanksAtEitherEnd)
         AddWorkbookRow(book, row);
         ASSERT_EQ(FinishWorkbook(book), WORKBOOK_SOUND);
         const std::string opening = c.preserved ? "<t xml:space=\"preserve\">" : "<t>";
-        EXPECT_NE(kept.find(opening + c.text + "</t>"), std::string::npos)
+        EXPECT_NE(SheetOfWorkbook(kept).find(opening + c.text + "</t>"), std::string::npos)
             << testing::PrintToString(c.text) << " is not written after " << opening;
     }
 }

@@ -1,4 +1,4 @@
-#include "working_folder_flush.h"
+#include "folder_flush.h"
 
 #include <windows.h>
 
@@ -25,18 +25,18 @@ bool NoFolderFlushHere(DWORD error)
 
 }  // namespace
 
-bool FlushWorkingFolder()
+bool FlushFolder(const wchar_t *folder)
 {
     // Opened for writing, as the flush asks; a folder only with backup
     // semantics.
-    const HANDLE folder = CreateFileW(L".", GENERIC_READ | GENERIC_WRITE,
+    const HANDLE handle = CreateFileW(folder, GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE) {
+    if (handle == INVALID_HANDLE_VALUE) {
         return NoFolderFlushHere(GetLastError());
     }
-    const bool flushed = FlushFileBuffers(folder) != 0;
+    const bool flushed = FlushFileBuffers(handle) != 0;
     const DWORD error = GetLastError();
-    CloseHandle(folder);
+    CloseHandle(handle);
     return flushed || NoFolderFlushHere(error);
 }
