@@ -79,19 +79,23 @@ def owner(path):
 
 def tools_of_the_build(build_folder):
     """The compilers that CMake found, its linker, itself, the interpreter
-    of the icon's rule, and the packer."""
+    of the icon's rule, the packer, and the static libraries the build
+    found to link in (zlib)."""
     tools = []
+    libraries = []
     for description in glob.glob(os.path.join(build_folder, "CMakeFiles", "*",
                                               "CMake*Compiler.cmake")):
         with open(description, encoding="utf-8") as text:
             tools += re.findall(r'^set\(CMAKE_[A-Z]+_COMPILER "([^"]+)"\)', text.read(), re.M)
     with open(os.path.join(build_folder, "CMakeCache.txt"), encoding="utf-8") as text:
-        tools += re.findall(r"^CMAKE_(?:LINKER|COMMAND):[A-Z]+=(.+)$", text.read(), re.M)
+        cache = text.read()
+        tools += re.findall(r"^CMAKE_(?:LINKER|COMMAND):[A-Z]+=(.+)$", cache, re.M)
+        libraries += re.findall(r"^\w+:FILEPATH=(/\S+\.a)$", cache, re.M)
     for rules in glob.glob(os.path.join(build_folder, "resources", "CMakeFiles", "*",
                                         "build.make")):
         with open(rules, encoding="utf-8") as text:
             tools += re.findall(r"&& (\S+) .*make_icon_resources\.py", text.read())
-    return [shutil.which(tool) for tool in tools + ["zip"]]
+    return [shutil.which(tool) for tool in tools + ["zip"]] + libraries
 
 
 def check_buildinfo(text, build_folder, epoch, commit, signed):
