@@ -267,13 +267,6 @@ TEST(Dump, OthersMayOpenTheFileWhileTheDumpWritesIt)
 // An earlier diagnostics file is renamed before the next dump, so that no
 // card's words are ever lost.
 
-const char EARLIER_RUN_BYTES[] = "left by an earlier run";
-
-void LeaveAnEarlierRunsFile(const std::wstring &folder)
-{
-    EXPECT_TRUE(WriteWholeFile(folder + L"\\kvt_diagnostics_data.dat", EARLIER_RUN_BYTES));
-}
-
 TEST(KeptFiles, EveryCardOfOnePressKeepsItsOwnFile)
 {
     const EepromWords first = DistinctWords(6);

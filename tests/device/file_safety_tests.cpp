@@ -18,7 +18,6 @@
 
 namespace {
 
-const char EARLIER_BYTES[] = "left by an earlier run";
 const wchar_t FIXED_NAME[] = L"kvt_diagnostics_data.dat";
 
 std::wstring KeptName(unsigned number)
@@ -64,11 +63,6 @@ bool IsKeptName(const std::wstring &name)
     return KeptFileNumber(name.c_str()) != 0;
 }
 
-void LeaveAnEarlierFile(const std::wstring &folder)
-{
-    EXPECT_TRUE(WriteWholeFile(folder + L"\\" + FIXED_NAME, EARLIER_BYTES));
-}
-
 std::string RefillBytes(unsigned k)
 {
     return "made by another copy " + std::to_string(k) + "\n";
@@ -91,7 +85,7 @@ TEST_P(AnotherCopyInTheGap, LosesNoFile)
     const RefillCase &c = GetParam();
     const EepromWords words = DistinctWords(11);
     ProbeOptions options;
-    options.prepare = LeaveAnEarlierFile;
+    options.prepare = LeaveAnEarlierRunsFile;
     const ProbeResult result = RunProbe(
         {{Card("Card", EepromLine(words))},
          0,
@@ -111,7 +105,7 @@ TEST_P(AnotherCopyInTheGap, LosesNoFile)
     }
     const FolderFiles files = FilesIn(result.workingFolder);
     EXPECT_EQ(files.size(), 1 + made + (c.programmed ? 1 : 0));
-    const std::vector<std::wstring> earlier = NamesHolding(files, EARLIER_BYTES);
+    const std::vector<std::wstring> earlier = NamesHolding(files, EARLIER_RUN_BYTES);
     ASSERT_EQ(earlier.size(), 1u);
     EXPECT_EQ(earlier[0], KeptName(1));
     for (unsigned k = 1; k <= made; ++k) {
@@ -258,8 +252,8 @@ TEST(KeptFiles, TwoCopiesPressingAtOnceLoseNoFile)
 {
     const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT, "-work");
     twoCopies.goFile = FreshTestFolder(TEST_WORK_ROOT, "-signal") + L"\\go";
-    std::vector<std::string> expected = {EARLIER_BYTES, "kept 1", "kept 2", "kept 3"};
-    ASSERT_TRUE(WriteWholeFile(folder + L"\\" + FIXED_NAME, EARLIER_BYTES));
+    std::vector<std::string> expected = {EARLIER_RUN_BYTES, "kept 1", "kept 2", "kept 3"};
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\" + FIXED_NAME, EARLIER_RUN_BYTES));
     for (unsigned number = 1; number <= 3; ++number) {
         ASSERT_TRUE(WriteWholeFile(folder + L"\\" + KeptName(number),
                                    "kept " + std::to_string(number)));
@@ -361,7 +355,7 @@ std::string ManyKeptBytes(unsigned number)
 
 void LeaveManyKeptFiles(const std::wstring &folder)
 {
-    LeaveAnEarlierFile(folder);
+    LeaveAnEarlierRunsFile(folder);
     for (unsigned number = 1; number <= MANY_KEPT; ++number) {
         ASSERT_TRUE(WriteWholeFile(folder + L"\\" + ManyKeptName(number), ManyKeptBytes(number)));
     }
@@ -389,7 +383,7 @@ TEST(KeptFiles, TenThousandKeptFilesAndOneSearchAPress)
     const FolderFiles files = FilesIn(result.workingFolder);
     EXPECT_EQ(files.size(), MANY_KEPT + 5);
     const std::wstring folder = result.workingFolder + L"\\";
-    EXPECT_EQ(ReadWholeFile(folder + KeptName(MANY_KEPT + 1)), EARLIER_BYTES);
+    EXPECT_EQ(ReadWholeFile(folder + KeptName(MANY_KEPT + 1)), EARLIER_RUN_BYTES);
     EXPECT_EQ(ReadWholeFile(folder + KeptName(MANY_KEPT + 2)), "taken meanwhile");
     EXPECT_EQ(ReadWholeFile(folder + KeptName(MANY_KEPT + 3)), FileBytes(first, 129));
     EXPECT_EQ(ReadWholeFile(folder + KeptName(ELSEWHERE_NUMBER)), "made elsewhere");
@@ -414,10 +408,10 @@ TEST(KeptFiles, EveryPressFollowsTheHighestNumberAnew)
     const EepromWords first = DistinctWords(18);
     const EepromWords second = DistinctWords(19);
     const ProbeResult result =
-        PressTwoCardsWithAPause(first, second, LeaveAnEarlierFile, MakeAHigherNumber, true);
+        PressTwoCardsWithAPause(first, second, LeaveAnEarlierRunsFile, MakeAHigherNumber, true);
     EXPECT_EQ(CallsNamed(result.calls, "FT_EEPROM_Program").size(), 2u);
     const FolderFiles files = FilesIn(result.workingFolder);
-    const FolderFiles expected = {{KeptName(1), EARLIER_BYTES},
+    const FolderFiles expected = {{KeptName(1), EARLIER_RUN_BYTES},
                                   {KeptName(5), "made elsewhere"},
                                   {KeptName(6), FileBytes(first, 129)},
                                   {FIXED_NAME, FileBytes(second, 129)}};
@@ -432,7 +426,7 @@ TEST(KeptFiles, FileKeptFirstByAnotherCopyLeavesNoGap)
     const EepromWords first = DistinctWords(20);
     const EepromWords second = DistinctWords(21);
     ProbeOptions options;
-    options.prepare = LeaveAnEarlierFile;
+    options.prepare = LeaveAnEarlierRunsFile;
     const ProbeResult result = RunProbe(
         {{Card("Twin", EepromLine(first)), Card("Twin", EepromLine(second))},
          0,
@@ -442,7 +436,7 @@ TEST(KeptFiles, FileKeptFirstByAnotherCopyLeavesNoGap)
     EXPECT_EQ(CallsNamed(result.calls, "FTSIM"), std::vector<std::string>{"FTSIM moved away"});
     EXPECT_EQ(CallsNamed(result.calls, "FT_EEPROM_Program").size(), 2u);
     const FolderFiles expected = {{KeptName(1), FileBytes(first, 129)},
-                                  {KeptName(7), EARLIER_BYTES},
+                                  {KeptName(7), EARLIER_RUN_BYTES},
                                   {FIXED_NAME, FileBytes(second, 129)}};
     EXPECT_EQ(FilesIn(result.workingFolder), expected);
 }
@@ -461,7 +455,7 @@ TEST(KeptFiles, RenameThatMovesNothingLeavesTheCardUntouched)
 {
     const EepromWords first = DistinctWords(14);
     const EepromWords second = DistinctWords(15);
-    const ProbeResult result = PressTwoCardsWithAPause(first, second, LeaveAnEarlierFile,
+    const ProbeResult result = PressTwoCardsWithAPause(first, second, LeaveAnEarlierRunsFile,
                                                        LinkTheNextNumberToTheFixedName);
     const std::vector<std::string> programmed = CallsNamed(result.calls, "FT_EEPROM_Program");
     ASSERT_EQ(programmed.size(), 1u);
@@ -473,7 +467,7 @@ TEST(KeptFiles, RenameThatMovesNothingLeavesTheCardUntouched)
     const FolderFiles files = FilesIn(result.workingFolder);
     EXPECT_EQ(files.size(), 3u);
     const std::wstring folder = result.workingFolder + L"\\";
-    EXPECT_EQ(ReadWholeFile(folder + KeptName(1)), EARLIER_BYTES);
+    EXPECT_EQ(ReadWholeFile(folder + KeptName(1)), EARLIER_RUN_BYTES);
     EXPECT_EQ(ReadWholeFile(folder + KeptName(2)), FileBytes(first, 129));
     EXPECT_EQ(ReadWholeFile(folder + FIXED_NAME), FileBytes(first, 129));
 }
@@ -517,8 +511,8 @@ TEST_P(AliasedNames, KeepEveryEarlierFile)
 
 const AliasCase ALIAS_CASES[] = {
     {"CaseTwin", ALIASED_NAMES_FOLDER "/case-twin", {"lower-case file", "upper-case file"}},
-    {"HardLink", ALIASED_NAMES_FOLDER "/hard-link", {EARLIER_BYTES}},
-    {"SymbolicLink", ALIASED_NAMES_FOLDER "/symbolic-link", {EARLIER_BYTES}},
+    {"HardLink", ALIASED_NAMES_FOLDER "/hard-link", {EARLIER_RUN_BYTES}},
+    {"SymbolicLink", ALIASED_NAMES_FOLDER "/symbolic-link", {EARLIER_RUN_BYTES}},
 };
 
 INSTANTIATE_TEST_SUITE_P(KeptFiles, AliasedNames, testing::ValuesIn(ALIAS_CASES), CaseName());

@@ -74,6 +74,13 @@ std::vector<std::string> ReadCallLog(const std::wstring &path)
     return CallsOfLog(ReadWholeFile(path));
 }
 
+const char EARLIER_RUN_BYTES[] = "left by an earlier run";
+
+void LeaveAnEarlierRunsFile(const std::wstring &folder)
+{
+    EXPECT_TRUE(WriteWholeFile(folder + L"\\kvt_diagnostics_data.dat", EARLIER_RUN_BYTES));
+}
+
 std::wstring DiagnosticsFilePath(const ProbeResult &result)
 {
     return result.workingFolder + L"\\kvt_diagnostics_data.dat";

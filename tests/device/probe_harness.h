@@ -65,5 +65,9 @@ std::string FinalState(unsigned deviceCount, unsigned lastStatus);
 std::vector<std::string> ReadCallLog(const std::wstring &path);
 std::wstring DiagnosticsFilePath(const ProbeResult &result);
 
+// A file an earlier run left under the fixed name, as a ProbeOptions.prepare.
+extern const char EARLIER_RUN_BYTES[];
+void LeaveAnEarlierRunsFile(const std::wstring &folder);
+
 // 129 distinct words, so a word out of place shows in a file.
 EepromWords DistinctWords(unsigned seed);
