@@ -101,11 +101,11 @@ WORKBOOK_STATE State(const WORKBOOK &book)
     }
     switch (book.zip.state) {
     case ZIP_SOUND:
-    default:
         return WORKBOOK_SOUND;
     case ZIP_TOO_LARGE:
         return WORKBOOK_TOO_LARGE;
     case ZIP_WRITE_FAILED:
+    default:  // a failure the workbook has no name for is still one
         return WORKBOOK_WRITE_FAILED;
     case ZIP_OUT_OF_MEMORY:
         return WORKBOOK_OUT_OF_MEMORY;
