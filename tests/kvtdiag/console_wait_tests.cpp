@@ -237,7 +237,11 @@ TEST(ConsoleWait, InAConsoleOfItsOwnWaitsForAKeyThatIsNoModifier)
     const SharedConsole console(reader.Id());
     ASSERT_TRUE(console.Ready()) << LastErrorText("sharing the reader's console");
 
-    ASSERT_TRUE(WaitUntil([&] { return console.Shows(PROMPT); })) << Narrow(console.Text());
+    // The rest of kvtdiag's run, its reports through the console: on a
+    // machine whose wineserver is busy with other tests' files, longer than
+    // a step.
+    ASSERT_TRUE(WaitUntil([&] { return console.Shows(PROMPT); }, RUN_LIMIT_MS))
+        << Narrow(console.Text());
     EXPECT_TRUE(console.Shows(L"Verdict: as the recovery image")) << Narrow(console.Text());
     ASSERT_TRUE(console.StillWaitsAfterTheInput(reader))
         << "a key typed before the prompt closed the window";
