@@ -10,9 +10,12 @@ namespace {
 
 typedef BOOL(WINAPI *WriteFileProc)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 typedef BOOL(WINAPI *FlushFileBuffersProc)(HANDLE);
+typedef HANDLE(WINAPI *CreateFileWProc)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD,
+                                        DWORD, HANDLE);
 
 WriteFileProc realWriteFile;
 FlushFileBuffersProc realFlushFileBuffers;
+CreateFileWProc realCreateFileW;
 FILE_WRITE_SEAMS seams;
 
 bool Identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION &identity)
@@ -72,6 +75,24 @@ BOOL WINAPI FlushFileBuffersThroughSeams(HANDLE handle)
     return flushed;
 }
 
+HANDLE WINAPI CreateFileWThroughSeams(LPCWSTR name, DWORD access, DWORD sharing,
+                                      LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                      DWORD flags, HANDLE model)
+{
+    const DWORD error = GetLastError();
+    const DWORD attributes = name != nullptr ? GetFileAttributesW(name) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        const std::uint64_t now = CounterToMicroseconds(CounterNow());
+        std::string line = "CreateFileW folder -> 0 error=";
+        AppendDecimal(line, seams.folderOpenError);
+        AppendLogLine(now, now, line);
+        SetLastError(seams.folderOpenError);
+        return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(error);
+    return realCreateFileW(name, access, sharing, security, disposition, flags, model);
+}
+
 }  // namespace
 
 bool SendFileWritesThroughSeams(const FILE_WRITE_SEAMS &given)
@@ -88,6 +109,13 @@ bool SendFileWritesThroughSeams(const FILE_WRITE_SEAMS &given)
         realFlushFileBuffers = reinterpret_cast<FlushFileBuffersProc>(ReplaceKernelImport(
             "FlushFileBuffers", reinterpret_cast<void *>(&FlushFileBuffersThroughSeams)));
         if (realFlushFileBuffers == nullptr) {
+            return false;
+        }
+    }
+    if (seams.folderOpenError != 0) {
+        realCreateFileW = reinterpret_cast<CreateFileWProc>(
+            ReplaceKernelImport("CreateFileW", reinterpret_cast<void *>(&CreateFileWThroughSeams)));
+        if (realCreateFileW == nullptr) {
             return false;
         }
     }

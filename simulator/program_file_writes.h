@@ -1,8 +1,8 @@
 // The program's writes and flushes (its calls of kernel32.dll's WriteFile
 // and FlushFileBuffers), sent through the simulator, which stands in for
 // disks and file systems the tests cannot have: one that takes fewer bytes
-// than asked and still reports success, and one whose folders take no
-// flush.
+// than asked and still reports success, one whose folders take no flush,
+// and one gone before a folder is opened for its flush (CreateFileW).
 #pragma once
 
 #include <windows.h>
@@ -20,7 +20,11 @@ struct FILE_WRITE_SEAMS {
     bool logFlushes;
     DWORD folderFlushError;
     DWORD fileFlushError;
+    // Not 0: each open of a folder fails with this error, and is logged,
+    // "CreateFileW folder -> 0 error=21".
+    DWORD folderOpenError;
 };
 
-// False when the program imports no WriteFile or FlushFileBuffers.
+// False when the program imports no WriteFile, FlushFileBuffers or (for a
+// folder's open) CreateFileW.
 bool SendFileWritesThroughSeams(const FILE_WRITE_SEAMS &seams);

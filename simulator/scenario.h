@@ -90,6 +90,9 @@ struct Scenario {
     bool logsFlushes;
     DWORD folderFlushError;
     DWORD fileFlushError;
+    // Not 0: its opens of a folder fail with this error (a disk gone before
+    // the folder's flush).
+    DWORD folderOpenError;
 };
 
 // A scenario with no devices yet, as a file without any settings gives.

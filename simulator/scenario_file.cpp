@@ -51,13 +51,15 @@ enum GlobalKey {
     KEY_SHORT_WRITE,
     KEY_FOLDER_FLUSH_ERROR,
     KEY_FILE_FLUSH_ERROR,
+    KEY_FOLDER_OPEN_ERROR,
     KEY_OPERATION_LATENCY_MS,  // followed by one per Operation
     GLOBAL_KEY_COUNT = KEY_OPERATION_LATENCY_MS + OPERATION_COUNT
 };
 const char *const GLOBAL_KEYS[KEY_OPERATION_LATENCY_MS] = {
     "create_status", "list_status", "list_count", "create_count", "latency_ms",
     "refill_after_rename", "refill_count", "move_before_rename", "move_before_rename_to",
-    "rename_onto_folder_error", "short_write", "folder_flush_error", "file_flush_error"};
+    "rename_onto_folder_error", "short_write", "folder_flush_error", "file_flush_error",
+    "folder_open_error"};
 
 struct Parser {
     Scenario *scenario;
@@ -375,6 +377,9 @@ bool ParseGlobalValue(Parser &parser, int key, const std::string &name, const st
     case KEY_FILE_FLUSH_ERROR:
         scenario.logsFlushes = true;
         return ParseValue(parser, name, value, scenario.fileFlushError);
+    case KEY_FOLDER_OPEN_ERROR:
+        scenario.logsFlushes = true;
+        return ParseValue(parser, name, value, scenario.folderOpenError);
     default:
         break;
     }

@@ -218,10 +218,11 @@ void InitialiseOnce()
     if (!scenario.shortWriteName.empty() || scenario.logsFlushes) {
         const FILE_WRITE_SEAMS seams = {WideFromUtf8(scenario.shortWriteName),
                                         scenario.logsFlushes, scenario.folderFlushError,
-                                        scenario.fileFlushError};
+                                        scenario.fileFlushError,
+                                        scenario.folderOpenError};
         if (!SendFileWritesThroughSeams(seams)) {
-            RejectScenario(shownPath +
-                           " its writes: the program imports no WriteFile or FlushFileBuffers");
+            RejectScenario(shownPath + " its writes: the program imports no WriteFile, "
+                                       "FlushFileBuffers or CreateFileW");
             return;
         }
     }

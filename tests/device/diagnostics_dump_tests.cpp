@@ -142,27 +142,33 @@ INSTANTIATE_TEST_SUITE_P(Dump, DumpFileFailure, testing::ValuesIn(FILE_FAILURE_C
 
 struct FolderFlushCase {
     const char *name;
-    DWORD error;  // of the folder's flush; 0: it is flushed
+    DWORD error;  // of the folder's flush, or of its open; 0: it is flushed
     bool programmed;
+    bool atTheOpen = false;  // the folder cannot even be opened for its flush
 };
 
 class FolderFlush : public testing::TestWithParam<FolderFlushCase> {};
 
 // The file's bytes flushed, then the folder that holds its name and the
 // earlier file's new one, then the card written. Where the disk offers no
-// flush of a folder the card goes on; a flush that fails stops it.
+// flush of a folder the card goes on; a flush that fails stops it, and so
+// does a folder that cannot be opened for its flush but where that says
+// no flush is offered.
 TEST_P(FolderFlush, ComesBeforeTheCardIsWritten)
 {
     const FolderFlushCase &c = GetParam();
     ProbeOptions options;
     options.prepare = LeaveAnOldFile;
+    const std::string setting = c.atTheOpen ? "folder_open_error = " : "folder_flush_error = ";
     const ProbeResult result =
-        RunProbe({{Card(MAKERS_DESCRIPTION)}, 0,
-                  "folder_flush_error = " + std::to_string(c.error) + "\n"},
+        RunProbe({{Card(MAKERS_DESCRIPTION)}, 0, setting + std::to_string(c.error) + "\n"},
                  {L"recover", PressWith(Widen(MAKERS_DESCRIPTION))}, options);
     std::vector<std::string> order;
     for (const std::string &call : result.calls) {
-        if (CallName(call) == "FlushFileBuffers") {
+        if (CallName(call) == "CreateFileW") {
+            order.push_back(call.substr(0, call.find(" -> ")));
+            EXPECT_EQ(CallStatus(call), "0") << call;
+        } else if (CallName(call) == "FlushFileBuffers") {
             order.push_back(call.substr(0, call.find(" -> ")));
             if (call.find("folder") != std::string::npos) {
                 EXPECT_EQ(CallStatus(call), c.error == 0 ? "1" : "0") << call;
@@ -171,7 +177,8 @@ TEST_P(FolderFlush, ComesBeforeTheCardIsWritten)
             order.push_back("FT_EEPROM_Program");
         }
     }
-    std::vector<std::string> expected = {"FlushFileBuffers file", "FlushFileBuffers folder"};
+    std::vector<std::string> expected = {
+        "FlushFileBuffers file", c.atTheOpen ? "CreateFileW folder" : "FlushFileBuffers folder"};
     if (c.programmed) {
         expected.push_back("FT_EEPROM_Program");
     }
@@ -195,6 +202,15 @@ const FolderFlushCase FOLDER_FLUSH_CASES[] = {
     {"IoError", ERROR_IO_DEVICE, false},
     {"DiskGone", ERROR_NOT_READY, false},
     {"DiskFull", ERROR_DISK_FULL, false},
+    // The folder's open for its flush refused: no right to write it, or
+    // another program holds it without sharing; the card goes on.
+    {"OpenNotPermitted", ERROR_ACCESS_DENIED, true, true},
+    {"OpenSharingViolation", ERROR_SHARING_VIOLATION, true, true},
+    // The stick pulled between the file's flush and the folder's: the
+    // names may be lost. Wine shows an EIO at an open as 998.
+    {"OpenDiskGone", ERROR_NOT_READY, false, true},
+    {"OpenDeviceGone", ERROR_DEVICE_NOT_CONNECTED, false, true},
+    {"OpenIoErrorUnderWine", ERROR_NOACCESS, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dump, FolderFlush, testing::ValuesIn(FOLDER_FLUSH_CASES), CaseName());
