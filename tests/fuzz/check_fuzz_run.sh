@@ -7,10 +7,13 @@
 # For each kind of finding the run must fail, show the sanitizer's report
 # and keep the input: with the fuzz build as it is, and with one built to
 # recover, which the run's own sanitizer options must stop, even where the
-# caller's options say to go on. And the fuzz build must stop at a report
-# even when told at run time to go on. A workbook that the read-back cannot
-# open must fail the run too. Either way a finding would otherwise leave the
-# test command green.
+# caller's options say to go on. It must fail right there, its FAILED line
+# the last it prints, the workbooks never written: the planted target fails
+# the later stages too, where a real finding, whose input stays in the
+# findings folder, would pass them. And the fuzz build must stop at a
+# report even when told at run time to go on. A workbook that the read-back
+# cannot open must fail the run too. Either way a finding would otherwise
+# leave the test command green.
 set -eu
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,6 +27,7 @@ failures=0
 # The caller's sanitizer options, when the table gives them, go to both.
 while IFS='|' read -r target finding report options; do
     log="$build/fuzz-self-test-$target-$finding${options:+-$options}.log"
+    rm -f "$fuzz/workbooks.log"
     if ASAN_OPTIONS=$options UBSAN_OPTIONS=$options FUZZ_TARGET=$target \
         FUZZ_PLANTED_FINDING=$finding FUZZ_SECONDS=3 FUZZ_BUILD_DIR="$fuzz" BUILD_DIR="$build" \
         "$root/scripts/fuzz" >"$log" 2>&1; then
@@ -33,6 +37,10 @@ while IFS='|' read -r target finding report options; do
         cat "$log" >&2
     elif [ -z "$(ls "$fuzz/findings")" ]; then
         echo "$target, $finding: scripts/fuzz failed, but kept no input in $fuzz/findings" >&2
+    elif ! tail -n 1 "$log" | grep -q "^scripts/fuzz: FAILED under the sanitizers" ||
+        [ -e "$fuzz/workbooks.log" ]; then
+        echo "$target, $finding: scripts/fuzz went on after the sanitizers' FAILED line:" >&2
+        cat "$log" >&2
     else
         continue
     fi
