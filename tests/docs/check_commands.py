@@ -30,7 +30,7 @@ LISTING = "Number of devices: 1\r\nDevice 0:\r\n Flags=0x2\r\n Type=0x9\r\n"
 
 
 def runnable_blocks(path):
-    """(line number, kind, text) of each runnable block of a document."""
+    """(number of its first line, kind, text) of each runnable block."""
     lines = path.read_text(encoding="utf-8").splitlines()
     blocks = []
     number = 0
@@ -42,7 +42,7 @@ def runnable_blocks(path):
         start = number
         while number < len(lines) and not FENCE_END.match(lines[number]):
             number += 1
-        blocks.append((start, match.group(1), "\n".join(lines[start:number]) + "\n"))
+        blocks.append((start + 1, match.group(1), "\n".join(lines[start:number]) + "\n"))
         number += 1
     return blocks
 
