@@ -48,10 +48,15 @@ def broken(checkout, path):
             yield f"{where}: no such heading"
 
 
+def project_documents(checkout):
+    """The Markdown documents a reader follows: README.md and what it links."""
+    documents = [checkout / "README.md", checkout / "simulator" / "README.md"]
+    return documents + sorted((checkout / "docs").glob("*.md"))
+
+
 def main():
     checkout = pathlib.Path(sys.argv[1]).resolve()
-    documents = [checkout / "README.md", checkout / "simulator" / "README.md"]
-    documents += sorted((checkout / "docs").glob("*.md"))
+    documents = project_documents(checkout)
     problems = [problem for document in documents for problem in broken(checkout, document)]
     for problem in problems:
         print(problem, file=sys.stderr)
