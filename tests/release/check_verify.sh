@@ -116,9 +116,9 @@ other-package-version|match|replace_line 'Package: cmake ' 'Package: cmake 0.1-1
 unknown-commit|match|replace_line 'Commit: ' 'Commit: $unknown'|it names commit $unknown, which the repository in $root does not hold
 uncommitted-changes|match|replace_line 'Commit: ' 'Commit: $commit, with uncommitted changes'|it was built from commit $commit with uncommitted changes
 other-date|match|replace_line 'SOURCE_DATE_EPOCH: ' 'SOURCE_DATE_EPOCH: 1 (1970-01-01 00:00:01 UTC)'|the commit and the date in BUILDINFO.txt do not belong together: commit $commit is of
-an-escape-in-its-commit|match|replace_line 'Commit: ' 'Commit: $esc[2K$esc[1Gforged'|BUILDINFO.txt names no commit ("Commit: \\033[2K\\033[1Gforged")
-an-escape-in-its-debian-release|match|replace_line 'Debian release: ' 'Debian release: $esc[1A'|(Debian $(debian_release) here, \\033[1A in BUILDINFO.txt)
-an-escape-in-a-name|keep|touch "$esc[2K"|it holds an entry "^[[2K": a release archive holds plain file names alone
+an-escape-in-its-commit|match|replace_line 'Commit: ' 'Commit: ${esc}[2K${esc}[1Gforged'|BUILDINFO.txt names no commit ("Commit: \\033[2K\\033[1Gforged")
+an-escape-in-its-debian-release|match|replace_line 'Debian release: ' 'Debian release: ${esc}[1A'|(Debian $(debian_release) here, \\033[1A in BUILDINFO.txt)
+an-escape-in-a-name|keep|touch "${esc}[2K"|it holds an entry "^[[2K": a release archive holds plain file names alone
 an-entry-twice|keep|add_entry quelbrin.exe 10 10|it holds quelbrin.exe twice: a release archive holds each file once
 too-large|keep|add_entry padding.bin 104857600 104857600|bytes, more than the 67108864 a release may take
 larger-than-its-directory-says|keep|add_entry padding.bin 100000 1000|padding.bin unpacks to more than the 1000 bytes its directory says
@@ -238,6 +238,16 @@ cmp -s "\$1" "\$2" || echo "\$1 \$2" >>"$work/diffoscope.log"
 echo "an account"
 EOF
 chmod +x "$work/diffoscope/diffoscope"
+# A machine that has nothing installed, as scripts/setup asks it, and an
+# apt-get that only notes what it is asked to install: what a stranger's
+# bare machine would get for a release (the rebuild's) and its check.
+cat >"$work/diffoscope/dpkg-query" <<EOF
+#!/bin/sh
+[ "\$1 \$2" = "-W -f=\\\${db:Status-Status}" ] && exit 1
+exec $(command -v dpkg-query) "\$@"
+EOF
+printf '#!/bin/sh\necho "$*" >>"%s"\n' "$work/apt-get.log" >"$work/diffoscope/apt-get"
+chmod +x "$work/diffoscope/dpkg-query" "$work/diffoscope/apt-get"
 # From a clone whose guide has a change not committed: the rebuild is of
 # the commit, never of the files in the checkout, and of the release's
 # own build type and flags.
@@ -289,5 +299,19 @@ done
 heading="$work/a-changed-signed-byte.zip: diffoscope's account of how quelbrin.exe differs: archive/ is the archive's (without its signature), rebuild/ the rebuild's of commit $commit"
 grep -qxF "scripts/verify-release: $heading" "$work/notes" ||
     fail "verify-release did not say which of diffoscope's folders is the archive's: \"$heading\""
+installed=$(sed -n 's/^install -y -qq --no-install-recommends //p' "$work/apt-get.log")
+[ "$(echo "$installed" | wc -l)" -eq 2 ] ||
+    fail "scripts/setup was not asked twice (verify-release, its rebuild) on a bare machine: $installed"
+for package in cmake g++-mingw-w64-i686-posix zip unzip osslsigncode xxd; do
+    if echo "$installed" | grep -qvw -- "$package"; then
+        fail "on a bare machine, verify-release would not install $package: $installed"
+    fi
+done
+for package in wine wine32:i386 xvfb clang cppcheck libreoffice-calc-nogui softhsm2 strace; do
+    if echo "$installed" | grep -qw -- "$package"; then
+        fail "on a bare machine, verify-release or its rebuild would install $package," \
+            "which a release build does not need: $installed"
+    fi
+done
 command -v xxd >/dev/null ||
     fail "verify-release's setup did not install xxd, without which diffoscope shows no offsets"
