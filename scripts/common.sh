@@ -32,9 +32,10 @@
 
 script_name="$(basename "$(dirname "$0")")/$(basename "$0")"
 source_dir="$root"
+cmake_environment=""
 
 fail() {
-    echo "$script_name: $*" >&2
+    printf '%s\n' "$script_name: $*" >&2
     exit 1
 }
 
@@ -44,7 +45,7 @@ configure_in() {
     toolchain=$2
     shift 2
     mkdir -p "$dir"
-    if ! cmake -S "$source_dir" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
+    if ! $cmake_environment cmake -S "$source_dir" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
         -DWARNINGS_AS_ERRORS=ON "$@" >"$dir/build.log" 2>&1; then
         cat "$dir/build.log" >&2
         fail "configuring $dir FAILED (log: $dir/build.log)"
@@ -68,10 +69,18 @@ build_in() {
     # shellcheck disable=SC2086 # one option or target a word
     configure_in "$dir" "$toolchain" $options
     # shellcheck disable=SC2086
-    if ! cmake --build "$dir" --parallel "$(nproc)" $targets >>"$dir/build.log" 2>&1; then
+    if ! $cmake_environment cmake --build "$dir" --parallel "$(nproc)" $targets >>"$dir/build.log" 2>&1; then
         cat "$dir/build.log" >&2
         fail "the build in $dir FAILED (log: $dir/build.log)"
     fi
+}
+
+# CMake takes settings from the environment (CMAKE_BUILD_TYPE, CFLAGS, CC,
+# CMAKE_GENERATOR...), and so do make (MAKEFLAGS) and the compilers (CPATH,
+# LIBRARY_PATH...): none of them may change a release's bytes.
+build_environment() {
+    env -i PATH="$PATH" LC_ALL=C.UTF-8 ${TMPDIR:+"TMPDIR=$TMPDIR"} \
+        ${SOURCE_DATE_EPOCH:+"SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"} "$@"
 }
 
 # shellcheck disable=SC2034 # read by the scripts that source this

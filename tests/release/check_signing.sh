@@ -8,8 +8,10 @@
 # each: both programs verify against the authority, without their
 # signatures they are the unsigned build byte for byte, they carry the
 # commit's date as signing time, and a second release gives the same
-# archive, which stays as BUILD_FOLDER/signed-archives/pkcs12.zip (and
-# pkcs11.zip) for scripts/verify-release. Then every refusal: its message,
+# archive (though its environment and an earlier configuration of the
+# build folders ask for a Debug build with other flags), which stays as
+# BUILD_FOLDER/signed-archives/pkcs12.zip (and pkcs11.zip) for
+# scripts/verify-release. Then every refusal: its message,
 # and no archive left behind. Everything, the token too, stays in
 # BUILD_FOLDER.
 set -eu
@@ -25,6 +27,7 @@ unset $signing_variables $(signing_variables_in_environment)
 export SOURCE_DATE_EPOCH="$epoch"
 programs="quelbrin.exe kvtdiag.exe"
 archive="$build/dist/quelbrin-$(cat "$root/VERSION").zip"
+tree="$build/release-build"
 keys="$build/signing-keys"
 kept="$build/signed-archives"
 commit=$(git -C "$root" rev-parse HEAD)
@@ -91,10 +94,10 @@ check_signed() { # WAY VARIABLE=VALUE...
         cat "$log" >&2
         fail "$way: the signed release FAILED"
     }
-    /usr/bin/python3 -B "$root/tests/release/check_archive.py" "$archive" "$build/signed" \
+    /usr/bin/python3 -B "$root/tests/release/check_archive.py" "$archive" "$tree/signed" \
         "$epoch" "$commit"
     for program in $programs; do
-        shipped="$build/signed/$program"
+        shipped="$tree/signed/$program"
         osslsigncode verify -CAfile "$keys/authority.pem" -in "$shipped" >"$keys/verify.log" 2>&1 || {
             cat "$keys/verify.log" >&2
             fail "$way: $program does not verify against the authority"
@@ -108,12 +111,16 @@ check_signed() { # WAY VARIABLE=VALUE...
         fi
         rm -f "$keys/$program"
         quietly osslsigncode remove-signature -in "$shipped" -out "$keys/$program"
-        cmp "$keys/$program" "$build/release/$program" >&2 ||
+        cmp "$keys/$program" "$tree/release/$program" >&2 ||
             fail "$way: $program without its signature is not the unsigned build"
     done
     mkdir -p "$kept"
     cp "$archive" "$kept/$way.zip"
-    release "$way-again" "$@" || {
+    for folder in "$build" "$tree"; do
+        quietly cmake -S "$root" -B "$folder" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
+            -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-g
+    done
+    release "$way-again" "$@" CMAKE_BUILD_TYPE=Debug CFLAGS=-g CXXFLAGS=-g LDFLAGS=-s || {
         cat "$log" >&2
         fail "$way: the second signed release FAILED"
     }
@@ -178,7 +185,7 @@ done
 set -f # the URIs hold a "?"
 failures=0
 while IFS='|' read -r name expected variables; do
-    mkdir -p "$build/signed"
+    mkdir -p "$tree/signed"
     : >"$archive"
     # shellcheck disable=SC2086
     if release "$name" $variables; then
@@ -188,8 +195,8 @@ while IFS='|' read -r name expected variables; do
         echo "$name: the release failed without saying \"$expected\":" >&2
         cat "$log" >&2
         failures=$((failures + 1))
-    elif [ -e "$archive" ] || [ -e "$build/signed" ]; then
-        echo "$name: the release failed, but left $archive or $build/signed behind" >&2
+    elif [ -e "$archive" ] || [ -e "$tree/signed" ]; then
+        echo "$name: the release failed, but left $archive or $tree/signed behind" >&2
         failures=$((failures + 1))
     fi
 done <<EOF
