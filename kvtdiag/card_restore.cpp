@@ -162,7 +162,7 @@ bool FileCanBeRestored(const RESTORE_REQUEST &request)
     }
     DecodeDiagnosticsWords(file.bytes, file.size, fileEeprom);
     if (fileEeprom.checksum.stored != fileEeprom.checksum.computed && !request.anyway) {
-        Say(L"%ls: checksum not valid, a memory the chip refuses (/anyway writes it)",
+        Say(L"%ls: checksum invalid: the chip refuses it (/anyway writes it)",
             request.file);
         return false;
     }
@@ -179,7 +179,7 @@ bool IsTheFilesCard(const RESTORE_REQUEST &request, const FT_DEVICE_LIST_INFO_NO
     DecodeDiagnosticsWords(cardBytes, sizeof cardBytes, cardEeprom);
     const bool cardAccepted = cardEeprom.checksum.stored == cardEeprom.checksum.computed;
     if (record.SerialNumber[0] != '\0' && cardAccepted && !SerialNumberIs(fileEeprom, record)) {
-        Say(L"%ls: another card's file; this card's serial number is \"%.16hs\" (/anyway)",
+        Say(L"%ls: another card's file, not \"%.16hs\"'s (/anyway writes it)",
             request.file, record.SerialNumber);
         return false;
     }

@@ -44,9 +44,10 @@ const wchar_t USAGE[] =
     L"       kvtdiag /xlsx TABLE.xlsx FILE...          that table as a workbook\n"
     L"       kvtdiag /cards [/csv | /xlsx TABLE.xlsx]  the same of the attached cards\n"
     L"       kvtdiag /cards /save FOLDER ...           and each card kept in FOLDER\n"
-    L"       kvtdiag /restore FILE [/at LOCATION]      a card's memory back from FILE,\n"
-    L"               [/anyway] [/save FOLDER]          first kept beside FILE or in FOLDER\n"
-    L"                                                 (exit 0 restored, 1 refused, failed)\n"
+    L"       kvtdiag /restore FILE                     a card put back as in FILE\n"
+    L"       kvtdiag /restore FILE /at LOCATION        the card at LOCATION (0x21)\n"
+    L"       kvtdiag /restore ... /anyway /save DIR    past a refusal; kept in DIR\n"
+    L"       kvtdiag /restore ... exits with           0 restored, 1 not restored\n"
     L"       kvtdiag /version                          which kvtdiag this is\n"
     L"       kvtdiag /?                                this help (also -h, --help)\n";
 const wchar_t *const HELP_OPTIONS[] = {L"/?", L"/help", L"-h", L"-?", L"--help"};
