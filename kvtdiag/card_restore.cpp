@@ -4,7 +4,6 @@
 
 #include <strsafe.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,12 +35,10 @@ wchar_t fileFolder[FOLDER_CAPACITY];
 wchar_t line[LINE_CAPACITY];
 
 // One line on standard error, "kvtdiag: " and the text.
-void Say(const wchar_t *format, ...)
+template <typename... Args>
+void Say(const wchar_t *format, Args... arguments)
 {
-    va_list arguments;
-    va_start(arguments, format);
-    (void)StringCchVPrintfW(line, _countof(line), format, arguments);
-    va_end(arguments);
+    (void)StringCchPrintfW(line, _countof(line), format, arguments...);
     WriteWideText(stderr, L"kvtdiag: ");
     WriteWideText(stderr, line);
     WriteWideText(stderr, L"\n");
