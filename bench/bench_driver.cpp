@@ -14,6 +14,8 @@
 //       reader_benchmark.cpp
 //   bench_driver cards RUNS KVTDIAG FLOOR RUN_FOLDER CARDS...
 //       cards_benchmark.cpp
+//   bench_driver restore RUNS KVTDIAG FLOOR RUN_FOLDER
+//       restore_benchmark.cpp
 //
 // Results go to standard output as tab-separated rows (table_rows.h); every
 // ratio is the median of its pairs' own ratios (pair_statistics.h).
@@ -32,6 +34,7 @@
 #include "program_windows.h"
 #include "reader_benchmark.h"
 #include "recovery_benchmark.h"
+#include "restore_benchmark.h"
 #include "startup_benchmark.h"
 
 namespace {
@@ -90,6 +93,11 @@ int wmain(int argumentCount, wchar_t **arguments)
                        Argument(arguments, argumentCount, 4),
                        Argument(arguments, argumentCount, 5),
                        CardCounts(arguments, argumentCount, 6));
+    } else if (mode == L"restore") {
+        RestoreBenchmark(static_cast<int>(Count(Argument(arguments, argumentCount, 2), "RUNS")),
+                         Argument(arguments, argumentCount, 3),
+                         Argument(arguments, argumentCount, 4),
+                         Argument(arguments, argumentCount, 5));
     } else if (mode == L"reader") {
         ReaderBenchmark(static_cast<int>(Count(Argument(arguments, argumentCount, 2), "RUNS")),
                         Argument(arguments, argumentCount, 3),

@@ -75,7 +75,7 @@ std::vector<CardTimes> RecoveriesInLog(const std::vector<LoggedCall> &calls,
 }
 
 std::vector<CardTimes> ReadingsInLog(const std::vector<LoggedCall> &calls, const wchar_t *who,
-                                     unsigned cards)
+                                     unsigned cards, std::size_t readsPerCard)
 {
     std::vector<CardTimes> read;
     std::size_t reads = 0;
@@ -99,7 +99,7 @@ std::vector<CardTimes> ReadingsInLog(const std::vector<LoggedCall> &calls, const
             deviceUs = 0;
         }
     }
-    if (reads != static_cast<std::size_t>(cards) * EEPROM_DUMP_WORDS || read.size() != cards) {
+    if (reads != static_cast<std::size_t>(cards) * readsPerCard || read.size() != cards) {
         Fail("%ls over %u cards: %zu reads and %zu closes", who, cards, reads, read.size());
     }
     return read;

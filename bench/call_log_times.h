@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "call_log_lines.h"
+#include "diagnostics_file_format.h"
 
 struct CardTimes {
     double deviceMs;  // in the library's calls
@@ -27,5 +28,7 @@ std::vector<CardTimes> RecoveriesInLog(const std::vector<LoggedCall> &calls,
 // before's close) to its close's return, so that what the reader does with a
 // card's words falls into the next card's time. `who` names the run in a
 // failure.
+// A restore reads each card whole and then reads its words back: `reads`
+// of them a card.
 std::vector<CardTimes> ReadingsInLog(const std::vector<LoggedCall> &calls, const wchar_t *who,
-                                     unsigned cards);
+                                     unsigned cards, std::size_t reads = EEPROM_DUMP_WORDS);

@@ -1,10 +1,13 @@
 // The floor of the cards' benchmark: what kvtdiag /cards must do with the
 // device library and nothing else. It loads ftd2xx.dll from its own folder,
 // lists the devices, and opens each one by its location, reads its words 0
-// to 128 and closes it. It prints nothing; the exit code is 0 when every
-// call succeeded.
+// to 128 and closes it. Given a diagnostics file, it is the floor of the
+// restore's benchmark instead: before the close it also writes the
+// configuration words that differ from the file's, the checksum last, and
+// reads those words back, as kvtdiag /restore does, with nothing kept or
+// checked. It prints nothing; the exit code is 0 when every call succeeded.
 //
-//   card_floor
+//   card_floor [FILE]
 #include <windows.h>
 
 #include <cstdint>
@@ -12,10 +15,53 @@
 
 #include "device_library.h"
 #include "diagnostics_file_format.h"
+#include "ftx_eeprom_layout.h"
 
 namespace {
 
-bool ReadEveryCard()
+WORD fileWords[EEPROM_DUMP_WORDS];
+WORD cardWords[EEPROM_DUMP_WORDS];
+
+bool ReadFileWords(const wchar_t *path)
+{
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD got = 0;
+    const bool read = file != INVALID_HANDLE_VALUE &&
+                      ReadFile(file, fileWords, sizeof fileWords, &got, nullptr) != 0 &&
+                      got == sizeof fileWords;
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+    return read;
+}
+
+bool IsConfigurationWord(DWORD k)
+{
+    return k < FTX_USER_AREA_FIRST_WORD || (k >= FTX_FACTORY_AREA_END_WORD && k <= FTX_CHECKSUM_WORD);
+}
+
+// The restore's calls on an open card whose words were read.
+bool WriteAndReadBack(FT_HANDLE handle, WriteEEProc writeEE, ReadEEProc readEE)
+{
+    bool allDone = true;
+    for (DWORD k = 0; k <= FTX_CHECKSUM_WORD; ++k) {
+        if (k != FTX_CHECKSUM_WORD && IsConfigurationWord(k) && cardWords[k] != fileWords[k]) {
+            allDone = writeEE(handle, k, fileWords[k]) == FT_OK && allDone;
+        }
+    }
+    if (cardWords[FTX_CHECKSUM_WORD] != fileWords[FTX_CHECKSUM_WORD]) {
+        allDone = writeEE(handle, FTX_CHECKSUM_WORD, fileWords[FTX_CHECKSUM_WORD]) == FT_OK &&
+                  allDone;
+    }
+    for (DWORD k = 0; k <= FTX_CHECKSUM_WORD; ++k) {
+        WORD word = 0;
+        allDone = !IsConfigurationWord(k) || (readEE(handle, k, &word) == FT_OK && allDone);
+    }
+    return allDone;
+}
+
+bool ReadEveryCard(const wchar_t *restoreFrom)
 {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, path, _countof(path));
@@ -39,8 +85,10 @@ bool ReadEveryCard()
     auto openEx = FindEntry<OpenExProc>(library, FT_OPEN_EX_EXPORT);
     auto readEE = FindEntry<ReadEEProc>(library, FT_READ_EE_EXPORT);
     auto close = FindEntry<CloseProc>(library, FT_CLOSE_EXPORT);
+    auto writeEE = FindEntry<WriteEEProc>(library, FT_WRITE_EE_EXPORT);
     if (createList == nullptr || getList == nullptr || openEx == nullptr || readEE == nullptr ||
-        close == nullptr) {
+        close == nullptr || (restoreFrom != nullptr && (writeEE == nullptr ||
+                                                        !ReadFileWords(restoreFrom)))) {
         return false;
     }
     DWORD count = 0;
@@ -61,8 +109,10 @@ bool ReadEveryCard()
             continue;
         }
         for (DWORD offset = 0; offset < EEPROM_DUMP_WORDS; ++offset) {
-            WORD word = 0;
-            allRead = readEE(handle, offset, &word) == FT_OK && allRead;
+            allRead = readEE(handle, offset, &cardWords[offset]) == FT_OK && allRead;
+        }
+        if (restoreFrom != nullptr) {
+            allRead = WriteAndReadBack(handle, writeEE, readEE) && allRead;
         }
         allRead = close(handle) == FT_OK && allRead;
     }
@@ -72,7 +122,7 @@ bool ReadEveryCard()
 
 }  // namespace
 
-int wmain()
+int wmain(int argc, wchar_t **argv)
 {
-    return ReadEveryCard() ? 0 : 1;
+    return ReadEveryCard(argc > 1 ? argv[1] : nullptr) ? 0 : 1;
 }

@@ -8,7 +8,6 @@
 namespace {
 
 // Wide for the loader, 8-bit for a message.
-#define DEVICE_LIBRARY_FILE "ftd2xx.dll"
 const wchar_t DEVICE_LIBRARY_FILE_NAME[] = L"" DEVICE_LIBRARY_FILE;
 const char DEVICE_LIBRARY_FILE_NAME_TEXT[] = DEVICE_LIBRARY_FILE;
 

@@ -1,5 +1,6 @@
 // The operations of the vendor's D2XX device library that the programs use
-// (kvtdiag only lists, opens, reads and closes), with our own declarations
+// (kvtdiag lists, opens, reads and closes, and writes words only to restore
+// a card from its file), with our own declarations
 // of the types they exchange. The library is a closed DLL reached at run
 // time (see device_library.cpp); the layouts below are those of its 32-bit
 // build and are pinned by static_asserts.
@@ -98,6 +99,10 @@ static_assert(offsetof(FT_EEPROM_X_SERIES, common) == 0, "common offset");
 #define FT_READ_EE_EXPORT "FT_ReadEE"
 #define FT_EEPROM_PROGRAM_EXPORT "FT_EEPROM_Program"
 #define FT_CLOSE_EXPORT "FT_Close"
+#define FT_WRITE_EE_EXPORT "FT_WriteEE"
+
+// The library's file name, 8-bit as a message names it.
+#define DEVICE_LIBRARY_FILE "ftd2xx.dll"
 
 // The exports' own signatures, for the pointers GetProcAddress gives.
 typedef FT_STATUS(WINAPI *CreateDeviceInfoListProc)(DWORD *);
@@ -107,6 +112,7 @@ typedef FT_STATUS(WINAPI *ReadEEProc)(FT_HANDLE, DWORD, WORD *);
 typedef FT_STATUS(WINAPI *EepromProgramProc)(FT_HANDLE, const void *, DWORD, const char *,
                                              const char *, const char *, const char *);
 typedef FT_STATUS(WINAPI *CloseProc)(FT_HANDLE);
+typedef FT_STATUS(WINAPI *WriteEEProc)(FT_HANDLE, DWORD, WORD);
 
 // An export of a loaded library, or null when it has none. FARPROC is the
 // loader's generic code pointer; every entry is cast back to the exact
@@ -130,6 +136,9 @@ FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWO
                                    const char *manufacturer, const char *manufacturerId,
                                    const char *description, const char *serialNumber);
 FT_STATUS WINAPI FT_Close(FT_HANDLE handle);
+// Only kvtdiag's restore writes words, so only kvtdiag links it
+// (device_library_writing.cpp): Quelbrin's program stays as it was.
+FT_STATUS WINAPI FT_WriteEE(FT_HANDLE handle, DWORD wordOffset, WORD value);
 }
 
 // For a caller that tells the user what is missing, where the operations

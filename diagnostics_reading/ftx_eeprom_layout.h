@@ -32,6 +32,11 @@ const std::size_t FTX_LAST_STRING_BYTE = 0xFD;
 const std::size_t FTX_USER_AREA_FIRST_WORD = 0x12;
 const std::size_t FTX_USER_AREA_END_WORD = 0x40;  // one past the last
 const std::size_t FTX_CHECKSUM_WORD = 0x7F;
+// Words 0x40 to 0x4F hold the chip's own factory values: inside the
+// checksum, but reserved by the chip maker's memory-map note, so that no
+// program writes them.
+const std::size_t FTX_FACTORY_AREA_FIRST_WORD = 0x40;
+const std::size_t FTX_FACTORY_AREA_END_WORD = 0x50;  // one past the last
 const unsigned FTX_CHECKSUM_SEED = 0xAAAA;
 
 const unsigned ERASED_WORD = 0xFFFF;

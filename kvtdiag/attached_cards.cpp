@@ -13,10 +13,14 @@
 
 namespace {
 
-// What the reading calls, and nothing that writes.
+// What the reading calls, and nothing that writes; a restore writes words
+// too.
 const char *const READING_EXPORTS[] = {FT_CREATE_DEVICE_INFO_LIST_EXPORT,
                                        FT_GET_DEVICE_INFO_LIST_EXPORT, FT_OPEN_EX_EXPORT,
                                        FT_READ_EE_EXPORT, FT_CLOSE_EXPORT};
+const char *const WRITING_EXPORTS[] = {FT_CREATE_DEVICE_INFO_LIST_EXPORT,
+                                       FT_GET_DEVICE_INFO_LIST_EXPORT, FT_OPEN_EX_EXPORT,
+                                       FT_READ_EE_EXPORT, FT_CLOSE_EXPORT, FT_WRITE_EE_EXPORT};
 
 // Large, so kept out of the stack.
 REPORT_TEXT cardName;
@@ -91,36 +95,6 @@ void SayAboutCard(const char *reason)
     Say(reason);
 }
 
-// A location that another device of the list has too names both: an open
-// by it could reach either, and the report would name the wrong one. A
-// device open elsewhere is listed without its location.
-bool SharesLocation(const ATTACHED_DEVICES &devices, DWORD index, DWORD &other)
-{
-    for (other = 0; other < devices.count; ++other) {
-        const FT_DEVICE_LIST_INFO_NODE &record = devices.records[other];
-        if (other != index && (record.Flags & FT_FLAGS_OPENED) == 0 &&
-            record.LocId == devices.records[index].LocId) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Words 0 up to the first read that fails; the number of bytes they fill.
-std::size_t ReadWords(FT_HANDLE handle)
-{
-    std::size_t size = 0;
-    for (DWORD offset = 0; offset < EEPROM_DUMP_WORDS; ++offset) {
-        WORD word = 0;
-        if (FT_ReadEE(handle, offset, &word) != FT_OK) {
-            break;
-        }
-        cardBytes[size++] = static_cast<unsigned char>(word & 0xFF);
-        cardBytes[size++] = static_cast<unsigned char>(word >> 8);
-    }
-    return size;
-}
-
 // One card: true when it was read whole and closed.
 bool ReadCard(const ATTACHED_DEVICES &devices, DWORD index, CARD_ACTION action,
               const void *context, const wchar_t *saveFolder)
@@ -135,18 +109,16 @@ bool ReadCard(const ATTACHED_DEVICES &devices, DWORD index, CARD_ACTION action,
         Say(" too, so neither can be opened apart from the other: not read\n");
         return false;
     }
-    // The location, not an address: the library takes the number itself.
     FT_HANDLE handle = nullptr;
-    const FT_STATUS opened = FT_OpenEx(
-        reinterpret_cast<const void *>(static_cast<std::uintptr_t>(record.LocId)),
-        FT_OPEN_BY_LOCATION, &handle);
+    const FT_STATUS opened = OpenCardByLocation(record, handle);
     if (opened != FT_OK) {
         SayAboutCard("cannot be opened");
         SayStatus("FT_OpenEx", opened);
         Say(": not read; close any program that holds it, Quelbrin among them\n");
         return false;
     }
-    const std::size_t size = ReadWords(handle);
+    FT_STATUS readFailure = FT_OK;
+    const std::size_t size = ReadCardWords(handle, cardBytes, readFailure);
     const FT_STATUS closed = FT_Close(handle);
     const bool whole = size == DIAGNOSTICS_FILE_MAX_BYTES;
     bool saved = true;
@@ -168,17 +140,87 @@ bool ReadCard(const ATTACHED_DEVICES &devices, DWORD index, CARD_ACTION action,
     return whole && closed == FT_OK && saved;
 }
 
+// Named as /cards names it: a device open elsewhere is listed without its
+// kind or strings.
+void NameDevice(const ATTACHED_DEVICES &devices, DWORD index)
+{
+    const FT_DEVICE_LIST_INFO_NODE &record = devices.records[index];
+    NameCard(IsHeldElsewhere(record) || IsFtxCard(record) ? "card " : "device ", index, record);
+}
+
 }  // namespace
 
-bool ListAttachedDevices(ATTACHED_DEVICES &devices)
+bool IsFtxCard(const FT_DEVICE_LIST_INFO_NODE &record)
+{
+    return !IsHeldElsewhere(record) && record.Type == FT_DEVICE_X_SERIES;
+}
+
+bool IsHeldElsewhere(const FT_DEVICE_LIST_INFO_NODE &record)
+{
+    return (record.Flags & FT_FLAGS_OPENED) != 0;
+}
+
+// A location that another device of the list has too names both: an open
+// by it could reach either, and the report would name the wrong one. A
+// device open elsewhere is listed without its location.
+bool SharesLocation(const ATTACHED_DEVICES &devices, DWORD index, DWORD &other)
+{
+    for (other = 0; other < devices.count; ++other) {
+        const FT_DEVICE_LIST_INFO_NODE &record = devices.records[other];
+        if (other != index && !IsHeldElsewhere(record) &&
+            record.LocId == devices.records[index].LocId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+FT_STATUS OpenCardByLocation(const FT_DEVICE_LIST_INFO_NODE &record, FT_HANDLE &handle)
+{
+    // The location, not an address: the library takes the number itself.
+    return FT_OpenEx(reinterpret_cast<const void *>(static_cast<std::uintptr_t>(record.LocId)),
+                     FT_OPEN_BY_LOCATION, &handle);
+}
+
+std::size_t ReadCardWords(FT_HANDLE handle, unsigned char (&bytes)[DIAGNOSTICS_FILE_MAX_BYTES],
+                          FT_STATUS &failure)
+{
+    std::size_t size = 0;
+    failure = FT_OK;
+    for (DWORD offset = 0; offset < EEPROM_DUMP_WORDS; ++offset) {
+        WORD word = 0;
+        failure = FT_ReadEE(handle, offset, &word);
+        if (failure != FT_OK) {
+            break;
+        }
+        bytes[size++] = static_cast<unsigned char>(word & 0xFF);
+        bytes[size++] = static_cast<unsigned char>(word >> 8);
+    }
+    return size;
+}
+
+void SayEachDevice(const ATTACHED_DEVICES &devices)
+{
+    for (DWORD index = 0; index < devices.count; ++index) {
+        NameDevice(devices, index);
+        Say("  ");
+        WriteAsciiText(stderr, cardName.text, cardName.length);
+        Say("\n");
+    }
+}
+
+bool ListAttachedDevices(ATTACHED_DEVICES &devices, bool writing)
 {
     devices.count = 0;
     devices.records = nullptr;
-    const char *missing = MissingDeviceLibraryPart(READING_EXPORTS, _countof(READING_EXPORTS));
+    const char *const *exports = writing ? WRITING_EXPORTS : READING_EXPORTS;
+    const std::size_t exportCount =
+        writing ? _countof(WRITING_EXPORTS) : _countof(READING_EXPORTS);
+    const char *missing = MissingDeviceLibraryPart(exports, exportCount);
     if (missing != nullptr) {
         bool exportMissing = false;
-        for (const char *name : READING_EXPORTS) {
-            exportMissing = exportMissing || name == missing;
+        for (std::size_t i = 0; i < exportCount; ++i) {
+            exportMissing = exportMissing || exports[i] == missing;
         }
         Say(exportMissing ? "kvtdiag: the device library lacks " : "kvtdiag: ");
         Say(missing);
@@ -233,7 +275,7 @@ bool ReadAttachedCards(const ATTACHED_DEVICES &devices, CARD_ACTION action, cons
     for (DWORD index = 0; index < devices.count; ++index) {
         const FT_DEVICE_LIST_INFO_NODE &record = devices.records[index];
         // A device open elsewhere is listed without its kind or strings.
-        if ((record.Flags & FT_FLAGS_OPENED) != 0) {
+        if (IsHeldElsewhere(record)) {
             NameCard("card ", index, record);
             SayAboutCard("open in another program: not read; close it first (Quelbrin keeps "
                          "the cards it repaired open while it runs)\n");

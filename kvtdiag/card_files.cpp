@@ -128,3 +128,8 @@ bool SaveCardFile(const wchar_t *folder, const FT_DEVICE_LIST_INFO_NODE &record,
     }
     return true;
 }
+
+const wchar_t *LastCardFilePath()
+{
+    return cardPath;
+}

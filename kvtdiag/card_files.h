@@ -23,3 +23,6 @@ bool CanSaveCardsIn(const wchar_t *folder, wchar_t (&failure)[REFUSAL_CAPACITY])
 bool SaveCardFile(const wchar_t *folder, const FT_DEVICE_LIST_INFO_NODE &record,
                   const unsigned char *bytes, std::size_t size,
                   wchar_t (&failure)[REFUSAL_CAPACITY]);
+
+// The path of the file that the last SaveCardFile made.
+const wchar_t *LastCardFilePath();

@@ -4,7 +4,7 @@
 // TABLE.xlsx FILE...: the same table as a workbook. kvtdiag /cards [/csv |
 // /xlsx TABLE.xlsx] [/save FOLDER]: the same of the attached cards, read in
 // place, each read whole also kept in FOLDER as a diagnostics file. It only
-// reads the cards. A file that is not a diagnostics file, or a card that
+// reads the cards, but for kvtdiag /restore FILE (card_restore.h). A file that is not a diagnostics file, or a card that
 // cannot be read whole, gets one line on standard error, and the run the
 // exit status 1 once all are done; so do reports that could not be
 // written. /? (or /help, -h, -?, --help) prints the usage, /version (or
@@ -17,6 +17,7 @@
 #include "attached_cards.h"
 #include "build_settings.h"
 #include "card_files.h"
+#include "card_restore.h"
 #include "console_output.h"
 #include "console_wait.h"
 #include "csv_table.h"
@@ -25,6 +26,7 @@
 #include "file_patterns.h"
 #include "recovery_expectation.h"
 #include "report_text.h"
+#include "restore_arguments.h"
 #include "table_row.h"
 #include "workbook_file.h"
 #include "xlsx_workbook.h"
@@ -42,6 +44,10 @@ const wchar_t USAGE[] =
     L"       kvtdiag /xlsx TABLE.xlsx FILE...          that table as a workbook\n"
     L"       kvtdiag /cards [/csv | /xlsx TABLE.xlsx]  the same of the attached cards\n"
     L"       kvtdiag /cards /save FOLDER ...           and each card kept in FOLDER\n"
+    L"       kvtdiag /restore FILE                     a card put back as in FILE\n"
+    L"       kvtdiag /restore FILE /at LOCATION        the card at LOCATION (0x21)\n"
+    L"       kvtdiag /restore ... /anyway /save DIR    past a refusal; kept in DIR\n"
+    L"       kvtdiag /restore ... exits with           0 restored, 1 not restored\n"
     L"       kvtdiag /version                          which kvtdiag this is\n"
     L"       kvtdiag /?                                this help (also -h, --help)\n";
 const wchar_t *const HELP_OPTIONS[] = {L"/?", L"/help", L"-h", L"-?", L"--help"};
@@ -72,6 +78,12 @@ bool IsOneOf(const wchar_t *argument, const wchar_t *const *options, std::size_t
         }
     }
     return false;
+}
+
+bool IsHelpOrVersion(const wchar_t *argument)
+{
+    return IsOneOf(argument, HELP_OPTIONS, _countof(HELP_OPTIONS)) ||
+           IsOneOf(argument, VERSION_OPTIONS, _countof(VERSION_OPTIONS));
 }
 
 // What an option looks like; a file of such a name is given as .\-name.
@@ -255,6 +267,11 @@ int Run(int argc, wchar_t **argv)
     if (argc < 2) {
         WriteWideText(stderr, USAGE);
         return EXIT_USAGE;
+    }
+    RESTORE_REQUEST restore = {};
+    if (ReadRestoreArguments(argc, argv, IsHelpOrVersion, restore)) {
+        return restore.mistake != nullptr ? Misused(restore.mistake, restore.mistakeArgument)
+                                          : RestoreCard(restore);
     }
     // The options lead, in any order, /xlsx with its workbook's name and
     // /save with its folder; the files follow.

@@ -8,7 +8,7 @@
 
 const char *const OPERATION_NAMES[OPERATION_COUNT] = {
     "FT_CreateDeviceInfoList", "FT_GetDeviceInfoList", "FT_OpenEx", "FT_ReadEE",
-    "FT_EEPROM_Program", "FT_Close"};
+    "FT_EEPROM_Program", "FT_Close", "FT_WriteEE"};
 
 namespace {
 
@@ -54,6 +54,7 @@ SimulatedDevice BlankDevice()
     device.type = FT_DEVICE_X_SERIES;
     device.id = DEFAULT_ID;
     device.readFailStatus = SIM_IO_ERROR;
+    device.writeFailStatus = SIM_IO_ERROR;
     device.eepromWords = DEFAULT_EEPROM_WORDS;
     return device;
 }

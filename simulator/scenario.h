@@ -16,6 +16,7 @@ enum Operation {
     OPERATION_READ_EE,
     OPERATION_EEPROM_PROGRAM,
     OPERATION_CLOSE,
+    OPERATION_WRITE_EE,
     OPERATION_COUNT
 };
 
@@ -49,10 +50,21 @@ struct SimulatedDevice {
     DWORD eepromWords;         // reads at or past this fail
     DWORD listedHandle;        // the listing's ftHandle while not open here
     std::string openWaitsFor;  // a path; an open of this device waits for it
+    // The faults of a card being written: a write that fails at a word; a
+    // word that takes no write yet reports success, as worn or protected
+    // memory does; a card pulled out after so many writes.
+    bool hasWriteFailOffset;
+    DWORD writeFailOffset;
+    FT_STATUS writeFailStatus;
+    bool hasWriteIgnoredOffset;
+    DWORD writeIgnoredOffset;
+    bool pullsOut;
+    DWORD writesBeforePulled;
 
     // State while the process runs.
     bool open;        // until FT_Close
     bool openFailed;  // an FT_OpenEx got its open_status
+    DWORD wordsWritten;  // by FT_WriteEE
 };
 
 // What a programmed card enumerates with: the description and serial
@@ -93,6 +105,8 @@ struct Scenario {
     // Not 0: its opens of a folder fail with this error (a disk gone before
     // the folder's flush).
     DWORD folderOpenError;
+    // A card was pulled out: every call fails as with no device.
+    bool cardPulled;
 };
 
 // A scenario with no devices yet, as a file without any settings gives.

@@ -29,13 +29,18 @@ enum DeviceKey {
     KEY_HANDLE,
     KEY_CLOSE_STATUS,
     KEY_OPEN_WAITS_FOR,
+    KEY_WRITE_FAIL_OFFSET,
+    KEY_WRITE_FAIL_STATUS,
+    KEY_WRITE_IGNORED_OFFSET,
+    KEY_PULLED_AFTER_WRITES,
     DEVICE_KEY_COUNT
 };
 const char *const DEVICE_KEYS[DEVICE_KEY_COUNT] = {
     "flags",          "type",          "id",           "locid",           "serial",
     "description",    "held",          "open_status",  "read_fail_offset", "read_fail_status",
     "program_status", "eeprom",        "eeprom_words", "handle",           "close_status",
-    "open_waits_for"};
+    "open_waits_for", "write_fail_offset", "write_fail_status", "write_ignored_offset",
+    "pulled_after_writes"};
 
 enum GlobalKey {
     KEY_CREATE_STATUS,
@@ -281,6 +286,11 @@ bool FinishDevice(Parser &parser)
         return FailAt(parser, parser.blockLine,
                       "this [device] has read_fail_status but no read_fail_offset");
     }
+    if ((parser.seenDeviceKeys & (1u << KEY_WRITE_FAIL_STATUS)) != 0 &&
+        !device.hasWriteFailOffset) {
+        return FailAt(parser, parser.blockLine,
+                      "this [device] has write_fail_status but no write_fail_offset");
+    }
     std::vector<SimulatedDevice> &devices = parser.scenario->devices;
     if (parser.repeat > MAX_DEVICES - devices.size()) {
         std::string message = "more than ";
@@ -438,6 +448,17 @@ bool ParseDeviceValue(Parser &parser, int key, const std::string &name, const st
         return ParseStatus(parser, name, value, device.closeStatus);
     case KEY_OPEN_WAITS_FOR:
         return ParsePath(parser, value, device.openWaitsFor);
+    case KEY_WRITE_FAIL_OFFSET:
+        device.hasWriteFailOffset = true;
+        return ParseValue(parser, name, value, device.writeFailOffset);
+    case KEY_WRITE_FAIL_STATUS:
+        return ParseStatus(parser, name, value, device.writeFailStatus);
+    case KEY_WRITE_IGNORED_OFFSET:
+        device.hasWriteIgnoredOffset = true;
+        return ParseValue(parser, name, value, device.writeIgnoredOffset);
+    case KEY_PULLED_AFTER_WRITES:
+        device.pullsOut = true;
+        return ParseValue(parser, name, value, device.writesBeforePulled);
     default:
         return Fail(parser, "unknown key");
     }

@@ -1,4 +1,4 @@
-// The six exports. Each call: stamp the entry, act on the scenario's
+// The seven exports. Each call: stamp the entry, act on the scenario's
 // devices, wait out the configured latency, stamp the return, then append
 // its log line.
 #include "device_library.h"
@@ -296,8 +296,11 @@ SimulatedDevice *OpenedDevice(FT_HANDLE handle)
 // there is none.
 FT_STATUS DeviceOfHandle(FT_HANDLE handle, SimulatedDevice *&device)
 {
-    device = scenario.valid ? OpenedDevice(handle) : nullptr;
-    return !scenario.valid ? SIM_SCENARIO_INVALID : device == nullptr ? SIM_INVALID_HANDLE : FT_OK;
+    device = scenario.valid && !scenario.cardPulled ? OpenedDevice(handle) : nullptr;
+    return !scenario.valid       ? SIM_SCENARIO_INVALID
+           : scenario.cardPulled ? SIM_DEVICE_NOT_FOUND
+           : device == nullptr   ? SIM_INVALID_HANDLE
+                                 : FT_OK;
 }
 
 void FillRecord(FT_DEVICE_LIST_INFO_NODE &record, const SimulatedDevice &device, std::size_t index)
@@ -342,6 +345,8 @@ FT_STATUS WINAPI FT_CreateDeviceInfoList(DWORD *deviceCount)
     DWORD count = 0;
     if (!scenario.valid) {
         status = SIM_SCENARIO_INVALID;
+    } else if (scenario.cardPulled) {
+        status = SIM_DEVICE_NOT_FOUND;
     } else if (scenario.createStatus != FT_OK) {
         status = scenario.createStatus;
     } else if (deviceCount == nullptr) {
@@ -381,6 +386,8 @@ FT_STATUS WINAPI FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE *records, DWORD *
     DWORD countOut = 0;
     if (!scenario.valid) {
         status = SIM_SCENARIO_INVALID;
+    } else if (scenario.cardPulled) {
+        status = SIM_DEVICE_NOT_FOUND;
     } else if (scenario.listStatus != FT_OK) {
         status = scenario.listStatus;
     } else if (records == nullptr || deviceCount == nullptr) {
@@ -435,6 +442,8 @@ FT_STATUS WINAPI FT_OpenEx(const void *argument, DWORD flags, FT_HANDLE *handle)
     std::size_t openedIndex = 0;
     if (!scenario.valid) {
         status = SIM_SCENARIO_INVALID;
+    } else if (scenario.cardPulled) {
+        status = SIM_DEVICE_NOT_FOUND;
     } else if (handle == nullptr || (text == nullptr && flags != FT_OPEN_BY_LOCATION)) {
         status = SIM_INVALID_PARAMETER;
     } else if (flags != FT_OPEN_BY_DESCRIPTION && flags != FT_OPEN_BY_LOCATION) {
@@ -583,6 +592,43 @@ FT_STATUS WINAPI FT_EEPROM_Program(FT_HANDLE handle, const void *eepromData, DWO
             }
         }
         SaveCardState();
+    }
+    return EndCall(call, status, std::string());
+}
+
+// One word, as a card's memory takes it: kept as programmed words are, so
+// that the card enumerates anew with the strings its words now hold.
+FT_STATUS WINAPI FT_WriteEE(FT_HANDLE handle, DWORD wordOffset, WORD value)
+{
+    Call call;
+    BeginCall(call, OPERATION_WRITE_EE);
+    call.text += " handle=";
+    AppendHandle(call.text, handle);
+    call.text += " offset=";
+    AppendDecimal(call.text, wordOffset);
+    call.text += " value=";
+    AppendHex(call.text, value, 4);
+
+    SimulatedDevice *device = nullptr;
+    FT_STATUS status = DeviceOfHandle(handle, device);
+    if (status == FT_OK) {
+        if (device->hasWriteFailOffset && wordOffset == device->writeFailOffset) {
+            status = device->writeFailStatus;
+        } else if (wordOffset >= device->eepromWords) {
+            status = SIM_IO_ERROR;
+        } else {
+            if (!device->hasWriteIgnoredOffset || wordOffset != device->writeIgnoredOffset) {
+                if (wordOffset >= device->eeprom.size()) {
+                    device->eeprom.resize(wordOffset + 1, 0xFFFF);
+                }
+                device->eeprom[wordOffset] = value;
+            }
+            device->programmed = true;
+            ++device->wordsWritten;
+            scenario.cardPulled =
+                device->pullsOut && device->wordsWritten >= device->writesBeforePulled;
+            SaveCardState();
+        }
     }
     return EndCall(call, status, std::string());
 }

@@ -2,7 +2,8 @@
 // it: Quelbrin repairs a card and is closed; started again, it lists the
 // card with the strings now in it; kvtdiag /cards reads the card itself as
 // the recovery image, and kvtdiag reads the diagnostics file that Quelbrin
-// kept as the card came in.
+// kept as the card came in. kvtdiag /restore then undoes the repair from
+// that file.
 
 #include "crafted_dump.h"
 #include "quelbrin_test.h"
@@ -49,6 +50,18 @@ protected:
         return options;
     }
 
+    // Quelbrin started, the card repaired, Quelbrin closed.
+    void RepairTheCard()
+    {
+        ASSERT_NO_FATAL_FAILURE(Start(Options(false)));
+        ASSERT_EQ(Ask(Control(DEVICE_COMBO_ID), CB_SETCURSEL, 0, 0), 0);
+        ASSERT_NO_FATAL_FAILURE(PressStartRecovery());
+        const HWND status = WaitForDialog(*run, STATUS_CAPTION, nullptr);
+        ASSERT_NE(status, nullptr) << "no success box appeared";
+        ASSERT_NO_FATAL_FAILURE(CheckAndCloseStatusBox(status));
+        Leave();
+    }
+
     // kvtdiag beside the program and its library, as the release puts it,
     // run in the program's folder with the simulator the program had.
     READER_OUTPUT RunKvtdiag(const std::wstring &arguments) const
@@ -77,13 +90,7 @@ protected:
 
 TEST_F(RepairedCardTest, ListsAndReadsAsTheRecoveryImageAndTheFileAsItCameIn)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(Options(false)));
-    ASSERT_EQ(Ask(Control(DEVICE_COMBO_ID), CB_SETCURSEL, 0, 0), 0);
-    ASSERT_NO_FATAL_FAILURE(PressStartRecovery());
-    const HWND status = WaitForDialog(*run, STATUS_CAPTION, nullptr);
-    ASSERT_NE(status, nullptr) << "no success box appeared";
-    ASSERT_NO_FATAL_FAILURE(CheckAndCloseStatusBox(status));
-    Leave();
+    ASSERT_NO_FATAL_FAILURE(RepairTheCard());
     // The listing is complete once the program has ended.
     EXPECT_EQ(run->StandardOutput(), ExpectedListing(IncomingCard()));
     run->KeepFolder();
@@ -124,4 +131,28 @@ TEST_F(RepairedCardTest, ListsAndReadsAsTheRecoveryImageAndTheFileAsItCameIn)
         programmingCalls += CallName(call) == "FT_EEPROM_Program" ? 1 : 0;
     }
     EXPECT_EQ(programmingCalls, 1u);
+}
+
+// The repair undone: kvtdiag /restore puts back the file Quelbrin kept, the
+// card's words are then the file's, and /cards lists the old serial number.
+TEST_F(RepairedCardTest, IsUndoneFromTheFileQuelbrinKept)
+{
+    ASSERT_NO_FATAL_FAILURE(RepairTheCard());
+
+    const READER_OUTPUT restore = RunKvtdiag(L"/restore kvt_diagnostics_data.dat");
+    EXPECT_EQ(restore.exitCode, 0u) << restore.errors;
+    EXPECT_EQ(restore.errors, "");
+    EXPECT_EQ(restore.output.rfind("restored from kvt_diagnostics_data.dat: ", 0), 0u)
+        << restore.output;
+
+    // The card, read whole, is the file word for word.
+    const READER_OUTPUT saved = RunKvtdiag(L"/cards /save .");
+    EXPECT_EQ(saved.exitCode, 0u) << saved.errors;
+    const std::string heading = "card 0, location 0x21, serial number \"OLD00042\", "
+                                "description \"KVT rev B\"\n";
+    EXPECT_EQ(saved.output.compare(0, heading.size(), heading), 0) << saved.output;
+    EXPECT_EQ(ReadWholeFile(run->Folder() + L"\\card-0x21-OLD00042.dat"),
+              FileBytes(IncomingWords(), 129));
+    EXPECT_EQ(ReadWholeFile(run->Folder() + L"\\" + DIAGNOSTICS_FILE),
+              FileBytes(IncomingWords(), 129));
 }
