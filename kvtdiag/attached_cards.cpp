@@ -106,13 +106,16 @@ bool SharesLocation(const ATTACHED_DEVICES &devices, DWORD index, DWORD &other)
     return false;
 }
 
-// Words 0 up to the first read that fails; the number of bytes they fill.
-std::size_t ReadWords(FT_HANDLE handle)
+// Words 0 up to the first read that fails, whose status is then in
+// `failed`; the number of bytes they fill.
+std::size_t ReadWords(FT_HANDLE handle, FT_STATUS &failed)
 {
     std::size_t size = 0;
+    failed = FT_OK;
     for (DWORD offset = 0; offset < EEPROM_DUMP_WORDS; ++offset) {
         WORD word = 0;
-        if (FT_ReadEE(handle, offset, &word) != FT_OK) {
+        failed = FT_ReadEE(handle, offset, &word);
+        if (failed != FT_OK) {
             break;
         }
         cardBytes[size++] = static_cast<unsigned char>(word & 0xFF);
@@ -146,20 +149,31 @@ bool ReadCard(const ATTACHED_DEVICES &devices, DWORD index, CARD_ACTION action,
         Say(": not read; close any program that holds it, Quelbrin among them\n");
         return false;
     }
-    const std::size_t size = ReadWords(handle);
+    FT_STATUS readFailed = FT_OK;
+    const std::size_t size = ReadWords(handle, readFailed);
     const FT_STATUS closed = FT_Close(handle);
     const bool whole = size == DIAGNOSTICS_FILE_MAX_BYTES;
+    if (!whole) {
+        SayAboutCard("word ");
+        REPORT_TEXT text = {};
+        AppendDecimal(text, size / 2);
+        WriteAsciiText(stderr, text.text, text.length);
+        Say(" cannot be read");
+        SayStatus("FT_ReadEE", readFailed);
+        Say(": not read whole\n");
+    }
     bool saved = true;
+    const wchar_t *keptAs = nullptr;
     if (whole && saveFolder != nullptr) {
         wchar_t failure[REFUSAL_CAPACITY];
-        saved = SaveCardFile(saveFolder, record, cardBytes, size, failure);
+        saved = SaveCardFile(saveFolder, record, cardBytes, size, keptAs, failure);
         if (!saved) {
             SayAboutCard("");
             WriteWideText(stderr, failure);
             Say("\n");
         }
     }
-    action(cardName.text, cardName.length, cardBytes, size, context);
+    action(cardName.text, cardName.length, cardBytes, size, keptAs, context);
     if (closed != FT_OK) {
         SayAboutCard("cannot be closed");
         SayStatus("FT_Close", closed);
