@@ -121,17 +121,27 @@ bool ReadCard(const ATTACHED_DEVICES &devices, DWORD index, CARD_ACTION action,
     const std::size_t size = ReadCardWords(handle, cardBytes, readFailure);
     const FT_STATUS closed = FT_Close(handle);
     const bool whole = size == DIAGNOSTICS_FILE_MAX_BYTES;
+    if (!whole) {
+        SayAboutCard("word ");
+        REPORT_TEXT text = {};
+        AppendDecimal(text, size / 2);
+        WriteAsciiText(stderr, text.text, text.length);
+        Say(" cannot be read");
+        SayStatus("FT_ReadEE", readFailure);
+        Say(": not read whole\n");
+    }
     bool saved = true;
+    const wchar_t *keptAs = nullptr;
     if (whole && saveFolder != nullptr) {
         wchar_t failure[REFUSAL_CAPACITY];
-        saved = SaveCardFile(saveFolder, record, cardBytes, size, failure);
+        saved = SaveCardFile(saveFolder, record, cardBytes, size, keptAs, failure);
         if (!saved) {
             SayAboutCard("");
             WriteWideText(stderr, failure);
             Say("\n");
         }
     }
-    action(cardName.text, cardName.length, cardBytes, size, context);
+    action(cardName.text, cardName.length, cardBytes, size, keptAs, context);
     if (closed != FT_OK) {
         SayAboutCard("cannot be closed");
         SayStatus("FT_Close", closed);

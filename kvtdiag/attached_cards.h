@@ -25,18 +25,19 @@ void FreeAttachedDevices(ATTACHED_DEVICES &devices);
 
 // What each card read is handed to: its name, the line that heads its
 // report ("card 0, location 0x21, serial number ..., description ..."),
-// ASCII; and its words 0 up to the first read that failed, as a diagnostics
-// file holds them (word k at byte 2k, low byte first).
+// ASCII; its words 0 up to the first read that failed, as a diagnostics
+// file holds them (word k at byte 2k, low byte first); and the file it was
+// kept in under /save, else null.
 typedef void (*CARD_ACTION)(const char *name, std::size_t nameLength, const unsigned char *bytes,
-                            std::size_t size, const void *context);
+                            std::size_t size, const wchar_t *keptAs, const void *context);
 
 // Opens each FT-X card of the list by its location, reads its words, closes
 // it and hands it to `action`, in the list's order. A device of another
 // kind gets one line on standard error and is not read; so does a card that
 // is held open elsewhere, cannot be told apart from another by its location,
-// or cannot be opened or closed. With a folder to save them in (else null),
-// each card read whole is kept there first (card_files.h); one that cannot
-// be gets one line too. True when every FT-X card was read whole, closed
+// cannot be opened or closed, or whose reads stop part way. With a folder
+// to save them in (a full path, else null), each card read whole is kept
+// there first (card_files.h); one that cannot be gets one line too. True when every FT-X card was read whole, closed
 // and, when asked, saved, and there was at least one.
 bool ReadAttachedCards(const ATTACHED_DEVICES &devices, CARD_ACTION action, const void *context,
                        const wchar_t *saveFolder);

@@ -70,8 +70,16 @@ wchar_t cardPath[PATH_CAPACITY];
 
 }  // namespace
 
-bool CanSaveCardsIn(const wchar_t *folder, wchar_t (&failure)[REFUSAL_CAPACITY])
+bool CanSaveCardsIn(const wchar_t *folder, wchar_t (&fullPath)[SAVE_FOLDER_CAPACITY],
+                    wchar_t (&failure)[REFUSAL_CAPACITY])
 {
+    const DWORD length = GetFullPathNameW(folder, _countof(fullPath), fullPath, nullptr);
+    if (length == 0 || length >= _countof(fullPath)) {
+        DescribeFailure(failure, L"no card saved: the folder cannot be found",
+                        length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    folder = fullPath;
     const DWORD attributes = GetFileAttributesW(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DescribeFailure(failure, L"no card saved: the folder cannot be found", GetLastError());
@@ -96,9 +104,10 @@ bool CanSaveCardsIn(const wchar_t *folder, wchar_t (&failure)[REFUSAL_CAPACITY])
 }
 
 bool SaveCardFile(const wchar_t *folder, const FT_DEVICE_LIST_INFO_NODE &record,
-                  const unsigned char *bytes, std::size_t size,
+                  const unsigned char *bytes, std::size_t size, const wchar_t *&savedAs,
                   wchar_t (&failure)[REFUSAL_CAPACITY])
 {
+    savedAs = nullptr;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (DWORD number = 1; file == INVALID_HANDLE_VALUE; ++number) {
         if (number > CARD_FILE_NUMBER_LIMIT || !MakeCardPath(folder, record, number, cardPath)) {
@@ -126,10 +135,6 @@ bool SaveCardFile(const wchar_t *folder, const FT_DEVICE_LIST_INFO_NODE &record,
                         GetLastError());
         return false;
     }
+    savedAs = cardPath;
     return true;
-}
-
-const wchar_t *LastCardFilePath()
-{
-    return cardPath;
 }

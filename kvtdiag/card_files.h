@@ -13,16 +13,20 @@
 #include "device_library.h"
 #include "diagnostics_file_reading.h"
 
-// False, with the reason in `failure`, when FOLDER is no folder that files
-// can be added to.
-bool CanSaveCardsIn(const wchar_t *folder, wchar_t (&failure)[REFUSAL_CAPACITY]);
+// The longest path the system takes, terminator included.
+const std::size_t SAVE_FOLDER_CAPACITY = 32768;
 
-// The card's words, `size` bytes of them, as a new file in FOLDER. False,
-// with the reason in `failure`, when the file could not be made, written
-// or made stable; a file begun is then removed.
+// FOLDER as a full path in `fullPath`, resolved once, so that "X:" (the
+// current folder of drive X) is checked, given the files and flushed as
+// the same folder. False, with the reason in `failure`, when it is no
+// folder that files can be added to.
+bool CanSaveCardsIn(const wchar_t *folder, wchar_t (&fullPath)[SAVE_FOLDER_CAPACITY],
+                    wchar_t (&failure)[REFUSAL_CAPACITY]);
+
+// The card's words, `size` bytes of them, as a new file in FOLDER (a full
+// path), whose path is then in `savedAs` until the next save. False, with
+// the reason in `failure`, when the file could not be made, written or
+// made stable; a file begun is then removed.
 bool SaveCardFile(const wchar_t *folder, const FT_DEVICE_LIST_INFO_NODE &record,
-                  const unsigned char *bytes, std::size_t size,
+                  const unsigned char *bytes, std::size_t size, const wchar_t *&savedAs,
                   wchar_t (&failure)[REFUSAL_CAPACITY]);
-
-// The path of the file that the last SaveCardFile made.
-const wchar_t *LastCardFilePath();

@@ -24,14 +24,15 @@ const DWORD NO_CARD = 0xFFFFFFFF;
 // Words that differ after the writes named in the line, at most.
 const int DIFFERENCES_NAMED = 3;
 const std::size_t LINE_CAPACITY = 4 * REFUSAL_CAPACITY;
-const std::size_t FOLDER_CAPACITY = 32768;
 
 // Large, so kept out of the stack.
 DIAGNOSTICS_FILE file;
 DECODED_EEPROM fileEeprom;
 DECODED_EEPROM cardEeprom;
 unsigned char cardBytes[DIAGNOSTICS_FILE_MAX_BYTES];
-wchar_t fileFolder[FOLDER_CAPACITY];
+wchar_t fileFolder[SAVE_FOLDER_CAPACITY];
+// The folder the card is kept in, as a full path.
+wchar_t keepingFolder[SAVE_FOLDER_CAPACITY];
 wchar_t line[LINE_CAPACITY];
 
 // One line on standard error, "kvtdiag: " and the text.
@@ -276,11 +277,12 @@ int RestoreOpenCard(const RESTORE_REQUEST &request, const FT_DEVICE_LIST_INFO_NO
         return RESTORED;
     }
     wchar_t why[REFUSAL_CAPACITY];
-    if (!SaveCardFile(folder, record, cardBytes, sizeof cardBytes, why)) {
+    const wchar_t *kept = nullptr;
+    if (!SaveCardFile(folder, record, cardBytes, sizeof cardBytes, kept, why)) {
         Say(L"%ls: the card %ls: nothing written", folder, why);
         return NOT_RESTORED;
     }
-    return WriteAndReadBack(request, handle, LastCardFilePath());
+    return WriteAndReadBack(request, handle, kept);
 }
 
 }  // namespace
@@ -296,7 +298,7 @@ int RestoreCard(const RESTORE_REQUEST &request)
         Say(L"%ls: its folder's name is too long to keep the card in", request.file);
         return NOT_RESTORED;
     }
-    if (!CanSaveCardsIn(folder, why)) {
+    if (!CanSaveCardsIn(folder, keepingFolder, why)) {
         Say(L"%ls: %ls: nothing written", folder, why);
         return NOT_RESTORED;
     }
@@ -315,7 +317,7 @@ int RestoreCard(const RESTORE_REQUEST &request)
             Say(L"the card cannot be opened (FT_OpenEx status %lu): nothing written",
                 static_cast<unsigned long>(opened));
         } else {
-            result = RestoreOpenCard(request, record, handle, folder);
+            result = RestoreOpenCard(request, record, handle, keepingFolder);
             const FT_STATUS closed = FT_Close(handle);
             if (closed != FT_OK && result == RESTORED) {
                 Say(L"the card cannot be closed (FT_Close status %lu)",

@@ -3,15 +3,21 @@
 // FILE...: one CSV table of them instead, a row a file; kvtdiag /xlsx
 // TABLE.xlsx FILE...: the same table as a workbook. kvtdiag /cards [/csv |
 // /xlsx TABLE.xlsx] [/save FOLDER]: the same of the attached cards, read in
-// place, each read whole also kept in FOLDER as a diagnostics file. It only
-// reads the cards, but for kvtdiag /restore FILE (card_restore.h). A file that is not a diagnostics file, or a card that
+// place, each read whole also kept in FOLDER as a diagnostics file, whose
+// name its report gives (with a table, a line on standard error). It only
+// reads the cards, but for kvtdiag /restore FILE (card_restore.h), which
+// writes one back. A file that is not a diagnostics file, or a card that
 // cannot be read whole, gets one line on standard error, and the run the
 // exit status 1 once all are done; so do reports that could not be
-// written. /? (or /help, -h, -?, --help) prints the usage, /version (or
-// --version) the version. In a console window of its own it waits for a
-// key before it ends, so that the window stays open to be read.
+// written. A table of the cards is made only when one was read whole, and
+// a workbook from before is replaced only when a file or card was read.
+// The options come before the files, each once; /? (or /help, -h, -?,
+// --help) anywhere prints the usage, /version (or --version) the version.
+// In a console window of its own it waits for a key before it ends, so
+// that the window stays open to be read.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 #include "attached_cards.h"
@@ -37,7 +43,7 @@ const int EXIT_ALL_READ = 0;
 const int EXIT_SOME_NOT_READ = 1;
 const int EXIT_USAGE = 2;
 
-// One use a line, with what it does.
+// One use a line, with what it does; then what holds for all of them.
 const wchar_t USAGE[] =
     L"usage: kvtdiag FILE...                           a report on each file\n"
     L"       kvtdiag /csv FILE...                      one CSV table, a row a file\n"
@@ -47,15 +53,35 @@ const wchar_t USAGE[] =
     L"       kvtdiag /restore FILE                     a card put back as in FILE\n"
     L"       kvtdiag /restore FILE /at LOCATION        the card at LOCATION (0x21)\n"
     L"       kvtdiag /restore ... /anyway /save DIR    past a refusal; kept in DIR\n"
-    L"       kvtdiag /restore ... exits with           0 restored, 1 not restored\n"
     L"       kvtdiag /version                          which kvtdiag this is\n"
-    L"       kvtdiag /?                                this help (also -h, --help)\n";
+    L"       kvtdiag /?                                this help (also -h, --help)\n"
+    L"A FILE may hold wildcards (returns\\*.dat). The options come first, each\n"
+    L"once; /save goes with /csv or /xlsx too. Exit status: 0 all read and\n"
+    L"written (a card restored), 1 a file or card not read, an output not\n"
+    L"written or a card not restored, 2 a mistake in the arguments.\n";
 const wchar_t *const HELP_OPTIONS[] = {L"/?", L"/help", L"-h", L"-?", L"--help"};
 const wchar_t *const VERSION_OPTIONS[] = {L"/version", L"--version"};
-const wchar_t CSV_OPTION[] = L"/csv";
-const wchar_t XLSX_OPTION[] = L"/xlsx";
-const wchar_t CARDS_OPTION[] = L"/cards";
-const wchar_t SAVE_OPTION[] = L"/save";
+const wchar_t *const CSV_OPTIONS[] = {L"/csv"};
+const wchar_t *const XLSX_OPTIONS[] = {L"/xlsx"};
+const wchar_t *const CARDS_OPTIONS[] = {L"/cards"};
+const wchar_t *const SAVE_OPTIONS[] = {L"/save"};
+
+// The options that lead the arguments, each at most once, in any order;
+// /xlsx takes the workbook's name after it, /save the folder.
+enum OPTION { OPTION_CSV, OPTION_XLSX, OPTION_CARDS, OPTION_SAVE, OPTION_VERSION, OPTION_COUNT };
+const struct {
+    const wchar_t *const *names;
+    std::size_t count;
+    bool takesAValue;
+} OPTIONS[OPTION_COUNT] = {
+    {CSV_OPTIONS, _countof(CSV_OPTIONS), false},
+    {XLSX_OPTIONS, _countof(XLSX_OPTIONS), true},
+    {CARDS_OPTIONS, _countof(CARDS_OPTIONS), false},
+    {SAVE_OPTIONS, _countof(SAVE_OPTIONS), true},
+    {VERSION_OPTIONS, _countof(VERSION_OPTIONS), false},
+};
+// What a console shows of a line without wrapping it.
+const std::size_t CONSOLE_COLUMNS = 80;
 // What Excel opens as a workbook; anything else, a diagnostics file given
 // first among others, say, is never overwritten.
 const wchar_t WORKBOOK_EXTENSION[] = L".xlsx";
@@ -69,6 +95,9 @@ CSV_ROW row;
 char nameUtf8[CSV_NAME_CAPACITY];
 WORKBOOK_FILE workbookFile;
 WORKBOOK workbook;
+RECOVERY_EXPECTATION expectation;
+std::size_t filesInWorkbook;
+wchar_t saveFolder[SAVE_FOLDER_CAPACITY];  // the folder of /save, as a full path
 
 bool IsOneOf(const wchar_t *argument, const wchar_t *const *options, std::size_t count)
 {
@@ -92,24 +121,37 @@ bool LooksLikeAnOption(const wchar_t *argument)
     return (argument[0] == L'/' && argument[1] != L'/') || argument[0] == L'-';
 }
 
-// The argument after the option at `at`, which it takes; null when there
-// is none.
-const wchar_t *ValueOf(int argc, wchar_t **argv, int &at)
-{
-    return at + 1 < argc ? argv[++at] : nullptr;
-}
-
 // A mistake in the arguments: one line that says which, with the way to
-// the usage.
+// the usage, within a console's columns; an argument too long for them is
+// cut, its end shown as "...".
 int Misused(const wchar_t *what, const wchar_t *argument = nullptr)
 {
-    WriteWideText(stderr, L"kvtdiag: ");
+    static const wchar_t LEAD[] = L"kvtdiag: ";
+    static const wchar_t SEPARATOR[] = L": ";
+    static const wchar_t WAY_TO_USAGE[] = L" (kvtdiag /? shows the usage)";
+    static const wchar_t CUT[] = L"...";
+    WriteWideText(stderr, LEAD);
     if (argument != nullptr) {
-        WriteWideText(stderr, argument);
-        WriteWideText(stderr, L": ");
+        const std::size_t fixed = _countof(LEAD) - 1 + _countof(SEPARATOR) - 1 +
+                                  std::wcslen(what) + _countof(WAY_TO_USAGE) - 1;
+        const std::size_t room = fixed + 8 < CONSOLE_COLUMNS ? CONSOLE_COLUMNS - 1 - fixed : 8;
+        if (std::wcslen(argument) <= room) {
+            WriteWideText(stderr, argument);
+        } else {
+            wchar_t shown[CONSOLE_COLUMNS];
+            std::size_t kept = room - (_countof(CUT) - 1);
+            if (argument[kept - 1] >= 0xD800 && argument[kept - 1] <= 0xDBFF) {
+                --kept;
+            }
+            std::wmemcpy(shown, argument, kept);
+            std::wmemcpy(shown + kept, CUT, _countof(CUT));
+            WriteWideText(stderr, shown);
+        }
+        WriteWideText(stderr, SEPARATOR);
     }
     WriteWideText(stderr, what);
-    WriteWideText(stderr, L" (kvtdiag /? shows the usage)\n");
+    WriteWideText(stderr, WAY_TO_USAGE);
+    WriteWideText(stderr, L"\n");
     return EXIT_USAGE;
 }
 
@@ -183,6 +225,7 @@ bool AddWorkbookRowFor(const wchar_t *path, const void *context)
         return false;
     }
     AddWorkbookRow(workbook, values);
+    ++filesInWorkbook;
     return true;
 }
 
@@ -194,12 +237,17 @@ bool NamesAWorkbook(const wchar_t *name)
 }
 
 // A card's words, decoded as a file of them would be, for its report or its
-// row, named as the card is.
+// row, named as the card is; a card kept under /save has the file's name
+// under its own.
 void ReportOnCard(const char *name, std::size_t nameLength, const unsigned char *bytes,
-                  std::size_t size, const void *context)
+                  std::size_t size, const wchar_t *keptAs, const void *context)
 {
     DecodeDiagnosticsWords(bytes, size, eeprom);
     WriteAsciiText(stdout, name, nameLength);
+    if (keptAs != nullptr) {
+        WriteAsciiText(stdout, "\nKept as: ", 10);
+        WriteWideText(stdout, keptAs);
+    }
     WriteReport(context);
 }
 
@@ -224,6 +272,64 @@ void AddWorkbookRowForCard(const char *name, std::size_t nameLength, const unsig
 {
     MakeCardTableRow(name, nameLength, bytes, size, context);
     AddWorkbookRow(workbook, values);
+}
+
+// The cards of a table, kept until all are read: a run that reads no card
+// whole makes no table and leaves a workbook from before as it was.
+struct KEPT_CARD {
+    char *name;
+    std::size_t nameLength;
+    unsigned char bytes[DIAGNOSTICS_FILE_MAX_BYTES];
+    std::size_t size;
+};
+KEPT_CARD *keptCards;  // one for each device listed
+std::size_t keptCount;
+bool keptAll;  // false when a card's name could not be kept
+
+// The table's cell is the card's name, so the file a card was saved in is
+// named on standard error, once.
+void KeepCard(const char *name, std::size_t nameLength, const unsigned char *bytes,
+              std::size_t size, const wchar_t *keptAs, const void *)
+{
+    if (keptAs != nullptr) {
+        WriteWideText(stderr, L"kvtdiag: ");
+        WriteAsciiText(stderr, name, nameLength);
+        WriteWideText(stderr, L": kept as ");
+        WriteWideText(stderr, keptAs);
+        WriteWideText(stderr, L"\n");
+    }
+    KEPT_CARD &card = keptCards[keptCount];
+    card.name = static_cast<char *>(std::malloc(nameLength + 1));
+    if (card.name == nullptr) {
+        keptAll = false;
+        return;
+    }
+    std::memcpy(card.name, name, nameLength);
+    card.name[nameLength] = '\0';
+    card.nameLength = nameLength;
+    std::memcpy(card.bytes, bytes, size);
+    card.size = size;
+    ++keptCount;
+}
+
+void FreeKeptCards()
+{
+    for (std::size_t i = 0; i < keptCount; ++i) {
+        std::free(keptCards[i].name);
+    }
+    std::free(keptCards);
+    keptCards = nullptr;
+    keptCount = 0;
+}
+
+bool KeptACardWhole()
+{
+    for (std::size_t i = 0; i < keptCount; ++i) {
+        if (keptCards[i].size == DIAGNOSTICS_FILE_MAX_BYTES) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The rows carry their own CR LF, and a file or pipe gets the byte-order
@@ -262,85 +368,115 @@ bool ReadFiles(int argc, wchar_t **argv, int firstFile, FILE_ACTION action, cons
     return allRead;
 }
 
+// The cards' table, of the cards kept: made only when one was read whole.
+bool MakeTableOfCards(bool xlsx, const wchar_t *table)
+{
+    if (!KeptACardWhole()) {
+        if (xlsx) {
+            Refuse(table, L"not written: no card was read whole");
+        }
+        return false;
+    }
+    if (xlsx && !CreateWorkbookFile(table, workbookFile)) {
+        Refuse(table, workbookFile.failure);
+        return false;
+    }
+    if (xlsx) {
+        StartWorkbook(workbook, OutputTo(workbookFile));
+    } else {
+        StartCsvTable();
+    }
+    for (std::size_t i = 0; i < keptCount; ++i) {
+        const KEPT_CARD &card = keptCards[i];
+        (xlsx ? AddWorkbookRowForCard : AddRowForCard)(card.name, card.nameLength, card.bytes,
+                                                       card.size, &expectation);
+    }
+    return true;
+}
+
 int Run(int argc, wchar_t **argv)
 {
     if (argc < 2) {
         WriteWideText(stderr, USAGE);
         return EXIT_USAGE;
     }
+    // A question anywhere is answered first.
+    for (int i = 1; i < argc; ++i) {
+        if (IsOneOf(argv[i], HELP_OPTIONS, _countof(HELP_OPTIONS))) {
+            WriteWideText(stdout, USAGE);
+            return EXIT_ALL_READ;
+        }
+    }
     RESTORE_REQUEST restore = {};
     if (ReadRestoreArguments(argc, argv, IsHelpOrVersion, restore)) {
         return restore.mistake != nullptr ? Misused(restore.mistake, restore.mistakeArgument)
                                           : RestoreCard(restore);
     }
-    // The options lead, in any order, /xlsx with its workbook's name and
-    // /save with its folder; the files follow.
-    bool csv = false;
-    bool cards = false;
-    bool xlsx = false;
-    const wchar_t *table = nullptr;
-    const wchar_t *saveFolder = nullptr;
-    bool save = false;
+    // The options lead, each once, in any order, /xlsx with its workbook's
+    // name and /save with its folder; the files follow.
+    bool given[OPTION_COUNT] = {};
+    const wchar_t *value[OPTION_COUNT] = {};
     int firstFile = 1;
-    for (; firstFile < argc; ++firstFile) {
+    for (; firstFile < argc && LooksLikeAnOption(argv[firstFile]); ++firstFile) {
         const wchar_t *option = argv[firstFile];
-        if (IsOneOf(option, HELP_OPTIONS, _countof(HELP_OPTIONS))) {
-            WriteWideText(stdout, USAGE);
-            return EXIT_ALL_READ;
+        std::size_t which = 0;
+        while (which < OPTION_COUNT &&
+               !IsOneOf(option, OPTIONS[which].names, OPTIONS[which].count)) {
+            ++which;
         }
-        if (IsOneOf(option, VERSION_OPTIONS, _countof(VERSION_OPTIONS))) {
-            const char version[] = "kvtdiag " VERSION_TEXT "\n";
-            WriteAsciiText(stdout, version, sizeof version - 1);
-            return EXIT_ALL_READ;
-        }
-        if (_wcsicmp(option, CSV_OPTION) == 0) {
-            csv = true;
-        } else if (_wcsicmp(option, CARDS_OPTION) == 0) {
-            cards = true;
-        } else if (_wcsicmp(option, XLSX_OPTION) == 0) {
-            if (xlsx) {
-                return Misused(L"given twice", option);
-            }
-            xlsx = true;
-            table = ValueOf(argc, argv, firstFile);
-        } else if (_wcsicmp(option, SAVE_OPTION) == 0) {
-            if (save) {
-                return Misused(L"given twice", option);
-            }
-            save = true;
-            saveFolder = ValueOf(argc, argv, firstFile);
-        } else if (LooksLikeAnOption(option)) {
+        if (which == OPTION_COUNT) {
             return Misused(L"no such option", option);
-        } else {
-            break;
+        }
+        if (given[which]) {
+            return Misused(L"given twice", option);
+        }
+        given[which] = true;
+        // A value that looks like an option is the next option.
+        if (OPTIONS[which].takesAValue && firstFile + 1 < argc &&
+            !LooksLikeAnOption(argv[firstFile + 1])) {
+            value[which] = argv[++firstFile];
         }
     }
+    for (int i = firstFile; i < argc; ++i) {
+        if (LooksLikeAnOption(argv[i])) {
+            return Misused(L"options go before the files", argv[i]);
+        }
+    }
+    if (given[OPTION_VERSION]) {
+        const char version[] = "kvtdiag " VERSION_TEXT "\n";
+        WriteAsciiText(stdout, version, sizeof version - 1);
+        return EXIT_ALL_READ;
+    }
+    const bool csv = given[OPTION_CSV];
+    const bool xlsx = given[OPTION_XLSX];
+    const bool cards = given[OPTION_CARDS];
+    const bool save = given[OPTION_SAVE];
+    const wchar_t *table = value[OPTION_XLSX];
     if (csv && xlsx) {
-        return Misused(L"/csv and /xlsx make one table each: give one of them");
+        return Misused(L"give /csv or /xlsx, not both");
     }
     if (xlsx && (table == nullptr || !NamesAWorkbook(table))) {
-        return Misused(L"/xlsx takes the workbook's name, ending in .xlsx, before the files");
+        return Misused(L"/xlsx takes TABLE.xlsx, then the files");
     }
     if (save && !cards) {
-        return Misused(L"/save keeps the attached cards: give it with /cards");
+        return Misused(L"/save goes with /cards");
     }
-    if (save && (saveFolder == nullptr || saveFolder[0] == L'\0')) {
-        return Misused(L"/save takes the folder to keep the cards in");
+    if (save && (value[OPTION_SAVE] == nullptr || value[OPTION_SAVE][0] == L'\0')) {
+        return Misused(L"/save takes the folder for the cards");
     }
     if (cards && argc > firstFile) {
-        return Misused(L"/cards reads the attached cards, not files");
+        return Misused(L"/cards reads the cards, not files");
     }
     if (!cards && argc == firstFile) {
         return Misused(L"no file to read");
     }
     // A folder that takes no file is found before any card is read.
     wchar_t failure[REFUSAL_CAPACITY];
-    if (save && !CanSaveCardsIn(saveFolder, failure)) {
-        Refuse(saveFolder, failure);
+    if (save && !CanSaveCardsIn(value[OPTION_SAVE], saveFolder, failure)) {
+        Refuse(value[OPTION_SAVE], failure);
         return EXIT_SOME_NOT_READ;
     }
-    RECOVERY_EXPECTATION expected = {};
-    if (!MakeRecoveryExpectation(expected)) {
+    if (!MakeRecoveryExpectation(expectation)) {
         WriteWideText(stderr, L"kvtdiag: out of memory\n");
         return EXIT_SOME_NOT_READ;
     }
@@ -348,35 +484,60 @@ int Run(int argc, wchar_t **argv)
     // library or a card gets its one line and no table.
     ATTACHED_DEVICES devices = {};
     if (cards && !ListAttachedDevices(devices)) {
-        FreeRecoveryExpectation(expected);
+        FreeRecoveryExpectation(expectation);
         return EXIT_SOME_NOT_READ;
     }
-    if (xlsx && !CreateWorkbookFile(table, workbookFile)) {
+    const bool tableOfCards = cards && (csv || xlsx);
+    if (tableOfCards) {
+        keptCards = static_cast<KEPT_CARD *>(std::calloc(devices.count, sizeof(KEPT_CARD)));
+        keptAll = keptCards != nullptr;
+        if (!keptAll) {
+            WriteWideText(stderr, L"kvtdiag: out of memory\n");
+            FreeAttachedDevices(devices);
+            FreeRecoveryExpectation(expectation);
+            return EXIT_SOME_NOT_READ;
+        }
+    }
+    if (xlsx && !cards && !CreateWorkbookFile(table, workbookFile)) {
         Refuse(table, workbookFile.failure);
-        FreeAttachedDevices(devices);
-        FreeRecoveryExpectation(expected);
+        FreeRecoveryExpectation(expectation);
         return EXIT_SOME_NOT_READ;
     }
     WriteInLargeBlocks(stdout);
-    if (csv) {
+    if (csv && !cards) {
         StartCsvTable();
     }
-    if (xlsx) {
+    if (xlsx && !cards) {
         StartWorkbook(workbook, OutputTo(workbookFile));
     }
+    const wchar_t *keptIn = save ? saveFolder : nullptr;
     const bool allRead =
-        cards ? ReadAttachedCards(devices,
-                                  xlsx  ? AddWorkbookRowForCard
-                                  : csv ? AddRowForCard
-                                        : ReportOnCard,
-                                  &expected, saveFolder)
+        cards ? ReadAttachedCards(devices, tableOfCards ? KeepCard : ReportOnCard, &expectation,
+                                  keptIn)
               : ReadFiles(argc, argv, firstFile,
                           xlsx  ? AddWorkbookRowFor
                           : csv ? AddRowFor
                                 : ReportOn,
-                          &expected, xlsx ? IsTheWorkbooksOwnFile : nullptr);
+                          &expectation, xlsx ? IsTheWorkbooksOwnFile : nullptr);
     FreeAttachedDevices(devices);
-    FreeRecoveryExpectation(expected);
+    if (tableOfCards) {
+        if (!keptAll) {
+            WriteWideText(stderr, L"kvtdiag: out of memory\n");
+        }
+        const bool made = keptAll && MakeTableOfCards(xlsx, table);
+        FreeKeptCards();
+        if (!made) {
+            FreeRecoveryExpectation(expectation);
+            return EXIT_SOME_NOT_READ;
+        }
+    }
+    FreeRecoveryExpectation(expectation);
+    // A run that read no file leaves the workbook from before as it was.
+    if (xlsx && !cards && filesInWorkbook == 0) {
+        AbandonWorkbookFile(workbookFile, L"not written: no file was read");
+        Refuse(table, workbookFile.failure);
+        return EXIT_SOME_NOT_READ;
+    }
     if (xlsx && !CompleteWorkbookFile(workbookFile, FinishWorkbook(workbook), table)) {
         Refuse(table, workbookFile.failure);
         return EXIT_SOME_NOT_READ;

@@ -4,12 +4,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
+#include "diagnostics_file_keeping.h"
 #include "file_identity.h"
 
 namespace {
 
-const wchar_t TEMPORARY_SUFFIX[] = L".kvtdiag.tmp";
+const wchar_t TEMPORARY_STEM_SUFFIX[] = L".kvtdiag";
+const wchar_t TEMPORARY_EXTENSION[] = L".tmp";
+// How far the numbers of a taken temporary name go.
+const DWORD TEMPORARY_NUMBER_LIMIT = 99;
+// The longest name of a file in a folder.
+const std::size_t NAME_CHARACTERS = 255;
 
 bool WriteOut(WORKBOOK_FILE &file, const char *bytes, std::size_t length)
 {
@@ -66,6 +73,40 @@ bool Patch(void *context, std::uint32_t offset, const char *bytes, std::size_t l
            WriteOut(file, bytes, length) && MoveTo(file, 0, FILE_END);
 }
 
+// TABLE.xlsx.kvtdiag.tmp, and with a number from 2 on
+// TABLE.xlsx.kvtdiag.2.tmp; TABLE's own name cut where the temporary one
+// would pass the characters a name may have.
+bool MakeTemporaryName(const wchar_t *table, DWORD number, wchar_t (&name)[WORKBOOK_TEMPORARY_CAPACITY])
+{
+    wchar_t suffix[32];
+    if (number > 1) {
+        (void)StringCchPrintfW(suffix, _countof(suffix), L"%s.%lu%s", TEMPORARY_STEM_SUFFIX,
+                               static_cast<unsigned long>(number), TEMPORARY_EXTENSION);
+    } else {
+        (void)StringCchPrintfW(suffix, _countof(suffix), L"%s%s", TEMPORARY_STEM_SUFFIX,
+                               TEMPORARY_EXTENSION);
+    }
+    if (FAILED(StringCchCopyW(name, _countof(name), table))) {
+        return false;
+    }
+    const std::size_t length = std::wcslen(name);
+    std::size_t nameStart = length;
+    while (nameStart > 0 && name[nameStart - 1] != L'\\' && name[nameStart - 1] != L'/' &&
+           name[nameStart - 1] != L':') {
+        --nameStart;
+    }
+    const std::size_t room = NAME_CHARACTERS - std::wcslen(suffix);
+    if (length - nameStart > room) {
+        std::size_t cut = nameStart + room;
+        // Never half of a character beyond the basic plane.
+        if (name[cut - 1] >= 0xD800 && name[cut - 1] <= 0xDBFF) {
+            --cut;
+        }
+        name[cut] = L'\0';
+    }
+    return SUCCEEDED(StringCchCatW(name, _countof(name), suffix));
+}
+
 // Without a Windows error, the reason alone.
 bool Fail(WORKBOOK_FILE &file, const wchar_t *what, DWORD error = ERROR_SUCCESS)
 {
@@ -94,15 +135,20 @@ bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file)
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return Fail(file, L"not written: a folder has that name");
     }
-    if (FAILED(StringCchCopyW(file.temporary, _countof(file.temporary), table)) ||
-        FAILED(StringCchCatW(file.temporary, _countof(file.temporary), TEMPORARY_SUFFIX))) {
-        return Fail(file, L"not written: the name is too long", ERROR_FILENAME_EXCED_RANGE);
-    }
-    // Shared for deleting alone: the move below, while it is still open.
-    file.handle = CreateFileW(file.temporary, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file.handle == INVALID_HANDLE_VALUE) {
-        return Fail(file, L"not written: its temporary file cannot be made", GetLastError());
+    // A name that is taken is never opened, nor removed: under Wine, a
+    // removal or a rename of a symbolic link reaches the file it names.
+    for (DWORD number = 1; file.handle == INVALID_HANDLE_VALUE; ++number) {
+        if (number > TEMPORARY_NUMBER_LIMIT || !MakeTemporaryName(table, number, file.temporary)) {
+            return Fail(file, L"not written: no free name for its temporary file",
+                        ERROR_FILENAME_EXCED_RANGE);
+        }
+        // Shared for deleting alone: the move below, while it is still open.
+        file.handle = CreateFileW(file.temporary, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD error = GetLastError();
+        if (file.handle == INVALID_HANDLE_VALUE && !NameIsTaken(file.temporary)) {
+            return Fail(file, L"not written: its temporary file cannot be made", error);
+        }
     }
     // A device under that name (a link to one) has no identity; no
     // pattern then leaves it out, and a match is refused as it is read.
@@ -117,6 +163,11 @@ bool IsWorkbooksOwnFile(const WORKBOOK_FILE &file, const wchar_t *path)
     return IdentifyFile(path, identity) == ERROR_SUCCESS &&
            ((file.temporaryKnown && SameFile(identity, file.temporaryFile)) ||
             (file.earlierTableKnown && SameFile(identity, file.earlierTable)));
+}
+
+void AbandonWorkbookFile(WORKBOOK_FILE &file, const wchar_t *why)
+{
+    (void)Fail(file, why);
 }
 
 ZIP_OUTPUT OutputTo(WORKBOOK_FILE &file)

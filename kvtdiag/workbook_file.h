@@ -2,7 +2,12 @@
 // file beside TABLE.xlsx, TABLE.xlsx.kvtdiag.tmp, that no other program may
 // open meanwhile; once complete and flushed to the disk, it replaces
 // TABLE.xlsx in one move. A run that fails removes it, so that it leaves no
-// half workbook, and a TABLE.xlsx from before stays as it was.
+// half workbook, and a TABLE.xlsx from before stays as it was. The
+// temporary file is always created new: a name that is taken (a run that
+// was ended left it, or it is a link to another file) is left as it is, and
+// the next free one taken, TABLE.xlsx.kvtdiag.2.tmp and on. Where the name
+// would pass the 255 characters a name may have, TABLE's own name is cut
+// before the suffix.
 #pragma once
 
 #include <windows.h>
@@ -12,9 +17,12 @@
 #include "diagnostics_file_reading.h"
 #include "xlsx_workbook.h"
 
+// The longest path the system takes and a number's room.
+const std::size_t WORKBOOK_TEMPORARY_CAPACITY = 32768 + 16;
+
 struct WORKBOOK_FILE {
     HANDLE handle;
-    wchar_t temporary[32768 + 16];
+    wchar_t temporary[WORKBOOK_TEMPORARY_CAPACITY];  // the temporary file's name
     char buffer[64 * 1024];  // the workbook reaches the disk in blocks
     std::size_t buffered;
     DWORD error;  // of the write that failed
@@ -36,6 +44,10 @@ ZIP_OUTPUT OutputTo(WORKBOOK_FILE &file);
 // Whether `path` names the temporary file or the TABLE.xlsx from before,
 // under any name the disk gives them.
 bool IsWorkbooksOwnFile(const WORKBOOK_FILE &file, const wchar_t *path);
+
+// Removes the temporary file of a workbook that is not to be written, for
+// `why`, which `failure` then holds; TABLE.xlsx stays as it was.
+void AbandonWorkbookFile(WORKBOOK_FILE &file, const wchar_t *why);
 
 // Puts the workbook, complete when `state` is sound, in place of TABLE.xlsx;
 // false, with the reason in `failure`, when it was not.

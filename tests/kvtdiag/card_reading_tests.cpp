@@ -27,12 +27,22 @@ struct CARD_RUN {
     std::wstring folder;  // kvtdiag's own and its working folder
 };
 
+// A file in kvtdiag's folder before it runs.
+struct EarlierFile {
+    const wchar_t *name;
+    std::string bytes;
+};
+
 // kvtdiag.exe with these arguments beside the given library (null: none),
-// whose simulator offers these cards.
+// whose simulator offers these cards, in a folder of these files.
 CARD_RUN ReadCards(const SimulatedLibrary &library, const wchar_t *arguments = L"/cards",
-                   const char *libraryFile = SIMULATOR_DLL)
+                   const char *libraryFile = SIMULATOR_DLL,
+                   const std::vector<EarlierFile> &earlierFiles = {})
 {
     const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    for (const EarlierFile &file : earlierFiles) {
+        EXPECT_TRUE(WriteWholeFile(folder + L"\\" + file.name, file.bytes)) << Narrow(file.name);
+    }
     const std::wstring scenario = folder + L"\\scenario.txt";
     const std::wstring log = folder + L"\\calls.log";
     EXPECT_TRUE(WriteWholeFile(scenario, ScenarioText(library)));
@@ -210,14 +220,17 @@ const CardCase CARD_CASES[] = {
          ": cannot be opened (FT_OpenEx status 3): not read; close any program that holds it, "
          "Quelbrin among them\n",
      {"0x21 -> 0", "0x22 -> 3", "0x23 -> 0"}},
-    // The report says how far the reads came, and the card is still closed.
+    // The report says how far the reads came, a line which read failed
+    // with what status, and the card is still closed.
     {"ReadsThatStopPartWay",
-     {{CardAt(0x21, "Card", RECOVERED_LINE + "read_fail_offset = 20\n"),
+     {{CardAt(0x21, "Card", RECOVERED_LINE + "read_fail_offset = 20\nread_fail_status = 5\n"),
        CardAt(0x22, "Card", RECOVERED_LINE)}},
      EXIT_SOME_NOT_READ,
      ReportUnder(Heading(0, 0x21, "AB12CD34", "Card"), FileBytes(RECOVERED, 20)) +
          ReportUnder(Heading(1, 0x22, "AB12CD34", "Card"), RECOVERED_BYTES),
-     "", {"0x21 -> 0", "0x22 -> 0"}},
+     "kvtdiag: " + Heading(0, 0x21, "AB12CD34", "Card") +
+         ": word 20 cannot be read (FT_ReadEE status 5): not read whole\n",
+     {"0x21 -> 0", "0x22 -> 0"}},
     // Read whole, but left open: the report stands, and the run fails.
     {"CardThatCannotBeClosed",
      {{CardAt(0x21, "Card", RECOVERED_LINE + "close_status = 4\n"),
@@ -230,7 +243,9 @@ const CardCase CARD_CASES[] = {
      {"0x21 -> 0, close -> 4", "0x22 -> 0"}},
     {"ReadsThatFailAtOnce",
      {{CardAt(0x21, "Card", RECOVERED_LINE + "read_fail_offset = 0\n")}},
-     EXIT_SOME_NOT_READ, ReportUnder(Heading(0, 0x21, "AB12CD34", "Card"), ""), "",
+     EXIT_SOME_NOT_READ, ReportUnder(Heading(0, 0x21, "AB12CD34", "Card"), ""),
+     "kvtdiag: " + Heading(0, 0x21, "AB12CD34", "Card") +
+         ": word 0 cannot be read (FT_ReadEE status 4): not read whole\n",
      {"0x21 -> 0"}},
     {"DeviceOfAnotherKind", {{OTHER_KIND, CardAt(0x22, "Card", RECOVERED_LINE)}}, EXIT_ALL_READ,
      ReportUnder(Heading(1, 0x22, "AB12CD34", "Card"), RECOVERED_BYTES), OTHER_KIND_LINE,
@@ -313,7 +328,9 @@ TEST(CardReading, MakesTheTableOfTheCards)
         SCOPED_TRACE(Narrow(arguments));
         const CARD_RUN result = ReadCards(library, arguments);
         EXPECT_EQ(result.run.exitCode, EXIT_SOME_NOT_READ);
-        EXPECT_EQ(result.run.errors, "");
+        EXPECT_EQ(result.run.errors, "kvtdiag: " + Heading(1, 0x22, "AB12CD34", "Card, \\\"old\\\"") +
+                                         ": word 10 cannot be read (FT_ReadEE status 4): not "
+                                         "read whole\n");
         EXPECT_EQ(result.run.outputBytes, expected);
         EXPECT_EQ(ExpectOnlyReading(result.calls),
                   (std::vector<std::string>{"0x21 -> 0", "0x22 -> 0"}));
@@ -334,6 +351,42 @@ TEST(CardReading, MakesTheWorkbookOfTheCards)
     EXPECT_NE(sheet.find("card 0, location 0x21, serial number "), std::string::npos);
     EXPECT_NE(sheet.find("as the recovery image"), std::string::npos);
     EXPECT_EQ(ExpectOnlyReading(result.calls), std::vector<std::string>{"0x21 -> 0"});
+}
+
+// No card read whole (only a device of another kind, the only card held,
+// or reads that stop part way): no table, no workbook, and the workbook
+// from before as it was.
+TEST(CardReading, MakesNoTableWithoutACardReadWhole)
+{
+    const struct {
+        const char *name;
+        SimulatedLibrary library;
+    } cases[] = {
+        {"only a device of another kind", {{OTHER_KIND}}},
+        {"only card held", {{CardAt(0x21, "Busy", "held = 1\n")}}},
+        {"reads that stop part way",
+         {{CardAt(0x21, "Card", RECOVERED_LINE + "read_fail_offset = 20\n")}}},
+    };
+    const std::string earlier = "an earlier workbook";
+    for (const auto &c : cases) {
+        for (const wchar_t *arguments : {L"/cards /csv", L"/cards /xlsx cards.xlsx"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + Narrow(arguments));
+            const CARD_RUN result =
+                ReadCards(c.library, arguments, SIMULATOR_DLL, {{L"cards.xlsx", earlier}});
+            const std::wstring &folder = result.folder;
+            EXPECT_EQ(result.run.exitCode, EXIT_SOME_NOT_READ);
+            EXPECT_EQ(result.run.outputBytes, "") << "a table of no card read whole";
+            EXPECT_NE(result.run.errors, "");
+            if (std::wstring(arguments).find(L"xlsx") != std::wstring::npos) {
+                EXPECT_NE(result.run.errors.find("kvtdiag: cards.xlsx: not written: no card was "
+                                                 "read whole\n"),
+                          std::string::npos)
+                    << result.run.errors;
+            }
+            EXPECT_EQ(ReadWholeFile(folder + L"\\cards.xlsx"), earlier);
+            EXPECT_FALSE(FileExists(folder + L"\\cards.xlsx.kvtdiag.tmp"));
+        }
+    }
 }
 
 // The names of the files in a folder, sorted.
@@ -368,7 +421,8 @@ void ExpectTheCardsReport(const std::wstring &file, const std::string &cardRepor
 
 // Two repaired cards alike, but for their locations, and each one's memory
 // kept in a file of its own, named for it, that reads back as its report;
-// the report is printed as without /save.
+// the report is printed as without /save, with the file's name under its
+// heading.
 TEST(CardSaving, KeepsEachCardReadWholeInAFileOfItsOwn)
 {
     SimulatedLibrary library = {{CardAt(0x21, MAKERS_DESCRIPTION, RECOVERED_LINE),
@@ -383,7 +437,13 @@ TEST(CardSaving, KeepsEachCardReadWholeInAFileOfItsOwn)
     const std::string first = ReportUnder(Heading(0, 0x21, "", MAKERS_DESCRIPTION), RECOVERED_BYTES);
     const std::string second =
         ReportUnder(Heading(1, 0x1022, "", MAKERS_DESCRIPTION), RECOVERED_BYTES);
-    EXPECT_EQ(result.run.output, first + second);
+    EXPECT_EQ(result.run.output,
+              ReportUnder(Heading(0, 0x21, "", MAKERS_DESCRIPTION) + "\nKept as: " +
+                              Narrow(saved) + "\\card-0x21.dat",
+                          RECOVERED_BYTES) +
+                  ReportUnder(Heading(1, 0x1022, "", MAKERS_DESCRIPTION) + "\nKept as: " +
+                                  Narrow(saved) + "\\card-0x1022.dat",
+                              RECOVERED_BYTES));
     EXPECT_EQ(ExpectOnlyReading(result.calls),
               (std::vector<std::string>{"0x21 -> 0", "0x1022 -> 0"}));
     ASSERT_EQ(FilesIn(saved), (std::vector<std::string>{"card-0x1022.dat", "card-0x21.dat"}));
@@ -394,22 +454,144 @@ TEST(CardSaving, KeepsEachCardReadWholeInAFileOfItsOwn)
 }
 
 // A name that is taken, by a file or a folder, is left as it is: the card
-// gets the next free number, the serial number in its name.
-TEST(CardSaving, NeverReplacesAFile)
+// gets the first free number, the serial number in its name. With a table,
+// the file is named once on standard error.
+struct TakenNamesCase {
+    const char *name;
+    std::vector<const wchar_t *> taken;  // a name ending in "\\" is a folder's
+    const char *savedAs;
+};
+
+class CardSavingBesideTakenNames : public testing::TestWithParam<TakenNamesCase> {};
+
+TEST_P(CardSavingBesideTakenNames, NeverReplacesAFile)
 {
+    const TakenNamesCase &c = GetParam();
     const std::wstring saved = FreshTestFolder(TEST_WORK_ROOT, ".saved");
     const std::string earlier = "an earlier card's file";
-    ASSERT_TRUE(WriteWholeFile(saved + L"\\card-0x21-AB12CD34.dat", earlier));
-    ASSERT_TRUE(CreateDirectoryW((saved + L"\\card-0x21-AB12CD34.2.dat").c_str(), nullptr));
+    std::vector<std::string> expected = {c.savedAs};
+    for (const wchar_t *name : c.taken) {
+        std::wstring path = saved + L"\\" + name;
+        if (path.back() == L'\\') {
+            path.pop_back();
+            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+        } else {
+            ASSERT_TRUE(WriteWholeFile(path, earlier));
+            expected.push_back(Narrow(name));
+        }
+    }
+    std::sort(expected.begin(), expected.end());
     const CARD_RUN result = ReadCards({{CardAt(0x21, "Card", RECOVERED_LINE)}},
                                       (L"/save \"" + saved + L"\" /cards /csv").c_str());
     EXPECT_EQ(result.run.exitCode, EXIT_ALL_READ) << result.run.errors;
-    EXPECT_EQ(result.run.errors, "");
+    EXPECT_EQ(result.run.errors, "kvtdiag: " + Heading(0, 0x21, "AB12CD34", "Card") +
+                                     ": kept as " + Narrow(saved) + "\\" + c.savedAs + "\n");
     EXPECT_NE(result.run.output.find("card 0, location 0x21"), std::string::npos);
-    EXPECT_EQ(ReadWholeFile(saved + L"\\card-0x21-AB12CD34.dat"), earlier);
-    EXPECT_EQ(FilesIn(saved),
-              (std::vector<std::string>{"card-0x21-AB12CD34.3.dat", "card-0x21-AB12CD34.dat"}));
-    EXPECT_EQ(ReadWholeFile(saved + L"\\card-0x21-AB12CD34.3.dat"), RECOVERED_BYTES);
+    EXPECT_EQ(FilesIn(saved), expected);
+    for (const wchar_t *name : c.taken) {
+        if (name[std::wcslen(name) - 1] != L'\\') {
+            EXPECT_EQ(ReadWholeFile(saved + L"\\" + name), earlier) << Narrow(name);
+        }
+    }
+    EXPECT_EQ(ReadWholeFile(saved + L"\\" + Widen(c.savedAs)), RECOVERED_BYTES);
+}
+
+const TakenNamesCase TAKEN_NAMES_CASES[] = {
+    {"NameFree", {}, "card-0x21-AB12CD34.dat"},
+    {"NameTaken", {L"card-0x21-AB12CD34.dat"}, "card-0x21-AB12CD34.2.dat"},
+    {"NameTakenAndTheSecondByAFolder",
+     {L"card-0x21-AB12CD34.dat", L"card-0x21-AB12CD34.2.dat\\"}, "card-0x21-AB12CD34.3.dat"},
+    {"SecondTakenOnly", {L"card-0x21-AB12CD34.2.dat"}, "card-0x21-AB12CD34.dat"},
+};
+
+INSTANTIATE_TEST_SUITE_P(CardSaving, CardSavingBesideTakenNames,
+                         testing::ValuesIn(TAKEN_NAMES_CASES), CaseName());
+
+// The card files in kvtdiag's folder, sorted.
+std::vector<std::string> CardFilesIn(const std::wstring &folder)
+{
+    std::vector<std::string> names = FilesIn(folder);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string &name) { return !StartsWith(name, "card-"); }),
+                names.end());
+    return names;
+}
+
+// Each card's file flushed, then the folder with its name, before the next
+// card is read.
+TEST(CardSaving, FlushesEachFileAndTheFolderWithItsName)
+{
+    SimulatedLibrary library = {
+        {CardAt(0x21, "Card", RECOVERED_LINE), CardAt(0x22, "Card", RECOVERED_LINE)}, 0,
+        "folder_flush_error = 0\n"};
+    const CARD_RUN result = ReadCards(library, L"/cards /save .");
+    EXPECT_EQ(result.run.exitCode, EXIT_ALL_READ) << result.run.errors;
+    std::vector<std::string> sequence;
+    for (const std::string &call : result.calls) {
+        const std::string name = CallName(call);
+        if (name == "FlushFileBuffers") {
+            sequence.push_back(call);
+        } else if (name == "FT_OpenEx") {
+            sequence.push_back(name);
+        }
+    }
+    EXPECT_EQ(sequence, (std::vector<std::string>{
+                            "FT_OpenEx", "FlushFileBuffers file -> 1",
+                            "FlushFileBuffers folder -> 1", "FT_OpenEx",
+                            "FlushFileBuffers file -> 1", "FlushFileBuffers folder -> 1"}));
+    EXPECT_EQ(CardFilesIn(result.folder),
+              (std::vector<std::string>{"card-0x21-AB12CD34.dat", "card-0x22-AB12CD34.dat"}));
+}
+
+// A card whose file the disk did not take, or whose folder took no flush:
+// its line, the run fails, and a file the disk cut short is gone; the
+// card after it is still saved.
+TEST(CardSaving, FailsTheRunForACardThatWasNotSaved)
+{
+    const struct {
+        const char *name;
+        const char *settings;
+        const char *line;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"a write cut short", "short_write = \"card-0x21-AB12CD34.dat\"\n",
+         ": not saved: the disk did not take its file", {"card-0x22-AB12CD34.dat"}},
+        {"a folder that takes no flush", "folder_flush_error = 21\n",
+         ": saved, but the folder's names may not be on the disk",
+         {"card-0x21-AB12CD34.dat", "card-0x22-AB12CD34.dat"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedLibrary library = {
+            {CardAt(0x21, "Card", RECOVERED_LINE), CardAt(0x22, "Card", RECOVERED_LINE)}, 0,
+            c.settings};
+        const CARD_RUN result = ReadCards(library, L"/cards /save .");
+        EXPECT_EQ(result.run.exitCode, EXIT_SOME_NOT_READ);
+        EXPECT_TRUE(StartsWith(result.run.errors,
+                               "kvtdiag: " + Heading(0, 0x21, "AB12CD34", "Card") + c.line))
+            << result.run.errors;
+        EXPECT_EQ(CardFilesIn(result.folder), c.files);
+        EXPECT_EQ(ReadWholeFile(result.folder + L"\\card-0x22-AB12CD34.dat"), RECOVERED_BYTES);
+    }
+}
+
+// "X:" is the current folder of drive X: the folder checked, the one the
+// files go to and the one flushed.
+TEST(CardSaving, KeepsTheCardsInTheCurrentFolderOfADrive)
+{
+    const std::wstring misplaced = L"Z:\\card-0x21-AB12CD34.dat";
+    DeleteFileW(misplaced.c_str());
+    const CARD_RUN result = ReadCards({{CardAt(0x21, "Card", RECOVERED_LINE)}}, L"/cards /save Z:");
+    const bool landedAtTheRoot = FileExists(misplaced);
+    DeleteFileW(misplaced.c_str());
+    ASSERT_EQ(result.folder.compare(0, 3, L"Z:\\"), 0) << "the test's folder is on another drive";
+    EXPECT_EQ(result.run.exitCode, EXIT_ALL_READ) << result.run.errors;
+    EXPECT_FALSE(landedAtTheRoot) << "the card's file went to the drive's root";
+    EXPECT_EQ(CardFilesIn(result.folder), std::vector<std::string>{"card-0x21-AB12CD34.dat"});
+    EXPECT_NE(result.run.output.find("\nKept as: " + Narrow(result.folder) +
+                                     "\\card-0x21-AB12CD34.dat\n"),
+              std::string::npos)
+        << result.run.output;
 }
 
 // A card held by another program, or whose reads stop part way, gets no
@@ -423,7 +605,8 @@ TEST(CardSaving, KeepsNoCardThatWasNotReadWhole)
                                        CardAt(0x24, "Card", RECOVERED_LINE)}};
     const CARD_RUN result = ReadCards(library, (L"/cards /save \"" + saved + L"\"").c_str());
     EXPECT_EQ(result.run.exitCode, EXIT_SOME_NOT_READ);
-    EXPECT_EQ(LinesOf(result.run.errors).size(), 1u) << result.run.errors;
+    // The held card's line and the one of the reads that stopped.
+    EXPECT_EQ(LinesOf(result.run.errors).size(), 2u) << result.run.errors;
     EXPECT_EQ(ExpectOnlyReading(result.calls),
               (std::vector<std::string>{"0x21 -> 0", "0x23 -> 0", "0x24 -> 0"}));
     EXPECT_EQ(FilesIn(saved),

@@ -61,32 +61,45 @@ TEST(ReaderRun, WithoutArgumentsPrintsTheUsageAndFails)
     ExpectAnEmptyFolder(folder);
 }
 
+// A line of a console's 80 columns that does not wrap.
+const std::size_t CONSOLE_LINE = 79;
+
 // The table asked for without a file to put in it, the workbook without its
 // name or with one that is no workbook's (as when its name was left out
-// before the files), the attached cards with a file, an option unknown or
-// given twice, /save without the cards or its folder: one line that names
+// before the files), the attached cards with a file, an option unknown,
+// given twice or after the files, /save without the cards or its folder
+// (the next option is none): one line within a console's columns that names
 // the mistake and leads to the usage, and no file written.
 TEST(ReaderRun, NamesAMistakeInTheArgumentsAndFails)
 {
+    const std::wstring longOption = L"/" + std::wstring(120, L'x');
     const struct {
-        const wchar_t *arguments;
+        std::wstring arguments;
         const char *line;
     } cases[] = {
         {L"/csv", "no file to read"},
         {L"/xlsx returns.xlsx", "no file to read"},
-        {L"/xlsx", "/xlsx takes the workbook's name, ending in .xlsx, before the files"},
-        {L"/xlsx a.dat b.dat", "/xlsx takes the workbook's name"},
-        {L"/xlsx .xlsx a.dat", "/xlsx takes the workbook's name"},
-        {L"/cards /xlsx", "/xlsx takes the workbook's name"},
-        {L"/cards a.dat", "/cards reads the attached cards, not files"},
-        {L"/csv /cards a.dat", "/cards reads the attached cards, not files"},
-        {L"/cards /csv /xlsx cards.xlsx", "/csv and /xlsx make one table each"},
+        {L"/cards /save saved /csv /csv", "/csv: given twice"},
+        {L"/xlsx", "/xlsx takes TABLE.xlsx, then the files"},
+        {L"/xlsx a.dat b.dat", "/xlsx takes TABLE.xlsx, then the files"},
+        {L"/xlsx .xlsx a.dat", "/xlsx takes TABLE.xlsx, then the files"},
+        {L"/xlsx /cards", "/xlsx takes TABLE.xlsx, then the files"},
+        {L"/cards a.dat", "/cards reads the cards, not files"},
+        {L"/csv /cards a.dat", "/cards reads the cards, not files"},
+        {L"/cards /csv /xlsx cards.xlsx", "give /csv or /xlsx, not both"},
         {L"/frobnicate a.dat", "/frobnicate: no such option"},
         {L"--verbose a.dat", "--verbose: no such option"},
         {L"/csv -x a.dat", "-x: no such option"},
+        {longOption + L" a.dat", "/xxxxxxxxxxxxxxxxxxxx"},
+        {L"a.dat /csv", "/csv: options go before the files"},
+        {L"/csv a.dat b.dat /cards", "/cards: options go before the files"},
+        {L"/csv /CSV a.dat", "/CSV: given twice"},
+        {L"/cards /cards", "/cards: given twice"},
         {L"/xlsx a.xlsx /XLSX b.xlsx a.dat", "/XLSX: given twice"},
-        {L"/save saved a.dat", "/save keeps the attached cards: give it with /cards"},
-        {L"/cards /save", "/save takes the folder to keep the cards in"},
+        {L"/version --version", "--version: given twice"},
+        {L"/save saved a.dat", "/save goes with /cards"},
+        {L"/cards /save", "/save takes the folder for the cards"},
+        {L"/cards /save /csv", "/save takes the folder for the cards"},
         {L"/cards /save saved /save other", "/save: given twice"},
     };
     for (const auto &c : cases) {
@@ -100,32 +113,48 @@ TEST(ReaderRun, NamesAMistakeInTheArgumentsAndFails)
         EXPECT_TRUE(StartsWith(run.errors, std::string("kvtdiag: ") + c.line)) << run.errors;
         EXPECT_NE(run.errors.find("(kvtdiag /? shows the usage)\n"), std::string::npos)
             << run.errors;
+        EXPECT_LE(LinesOf(run.errors)[0].size(), CONSOLE_LINE) << run.errors;
         ExpectAnEmptyFolder(folder);
     }
 }
 
-// Every form of the question, among other options too: the usage on
-// standard output, one use a line, each with its meaning beside it, and
-// every option among them, within a console's 80 columns.
+// Every form of the question, among other options, after the files and in
+// place of a value too: the usage on standard output, one use a line, each
+// with its meaning beside it, and every option among them, then what holds
+// for all (wildcards, the options' order, /save with a table, the exit
+// statuses), within a console's 80 columns.
 TEST(ReaderRun, AskedForHelpPrintsUsage)
 {
     const std::string usage = Usage();
     const std::vector<std::string> lines = LinesOf(usage);
     ASSERT_GE(lines.size(), 6u) << usage;
     EXPECT_TRUE(StartsWith(usage, "usage: kvtdiag FILE...")) << usage;
-    for (const std::string &line : lines) {
-        EXPECT_TRUE(StartsWith(line, "usage: kvtdiag ") || StartsWith(line, "       kvtdiag "))
-            << line;
+    std::size_t uses = 0;
+    while (uses < lines.size() &&
+           (StartsWith(lines[uses], "usage: kvtdiag ") || StartsWith(lines[uses], "       kvtdiag "))) {
+        const std::string &line = lines[uses++];
         const std::size_t gap = line.find("  ", 15);
         EXPECT_TRUE(gap != std::string::npos && line.find_first_not_of(' ', gap) != std::string::npos)
             << "no meaning beside the use: " << line;
-        EXPECT_LT(line.size(), 80u) << line;
+    }
+    EXPECT_GE(uses, 6u) << usage;
+    for (const std::string &line : lines) {
+        EXPECT_LE(line.size(), CONSOLE_LINE) << line;
     }
     for (const char *option : {"/csv", "/xlsx", "/cards", "/save", "/version", "/?"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
-    for (const wchar_t *arguments : {L"/?", L"/help", L"-h", L"-?", L"--help", L"/HELP",
-                                     L"/csv --help", L"/cards /?"}) {
+    std::string notes;
+    for (std::size_t i = uses; i < lines.size(); ++i) {
+        notes += lines[i] + " ";
+    }
+    for (const char *said : {"wildcards", "*.dat", "/save goes with /csv or /xlsx",
+                             "Exit status: 0 ", ", 1 ", ", 2 a mistake in the arguments"}) {
+        EXPECT_NE(notes.find(said), std::string::npos) << "the usage does not say " << said;
+    }
+    for (const wchar_t *arguments :
+         {L"/?", L"/help", L"-h", L"-?", L"--help", L"/HELP", L"/csv --help", L"/cards /?",
+          L"a.dat /?", L"/xlsx t.xlsx a.dat -h", L"/cards /save /?", L"/frobnicate /?"}) {
         SCOPED_TRACE(Narrow(arguments));
         const READER_RUN run = RunReader(FreshTestFolder(TEST_WORK_ROOT), arguments);
         ASSERT_TRUE(run.ended);

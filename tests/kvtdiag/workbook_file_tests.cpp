@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "import_slot.h"
+#include "kernel_stand_ins.h"
 #include "reader_process.h"
 #include "test_files.h"
 #include "test_folder.h"
@@ -26,6 +26,7 @@ struct SEEN_CALLS {
     MoveFileExProc moveFileEx;
     HANDLE workbook;         // the calls on this handle are seen
     bool shortWrites;        // each write to it takes one byte fewer than asked
+    bool fullDisk;           // each write to it fails, the disk full
     std::vector<std::string> calls;
 };
 SEEN_CALLS seen;
@@ -35,6 +36,11 @@ BOOL WINAPI SeenWriteFile(HANDLE handle, LPCVOID bytes, DWORD count, LPDWORD wri
 {
     if (handle == seen.workbook && handle != nullptr) {
         seen.calls.push_back("WriteFile");
+        if (seen.fullDisk) {
+            *written = 0;
+            SetLastError(ERROR_DISK_FULL);
+            return FALSE;
+        }
         if (seen.shortWrites && count > 0) {
             --count;
         }
@@ -54,16 +60,6 @@ BOOL WINAPI SeenMoveFileEx(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
     seen.calls.push_back("MoveFileExW flags=" + std::to_string(flags));
     return seen.moveFileEx(from, to, flags);
-}
-
-template <typename Proc>
-void SendThrough(const char *function, Proc replacement, Proc &real)
-{
-    if (real == nullptr) {
-        real = reinterpret_cast<Proc>(
-            ReplaceKernelImport(function, reinterpret_cast<void *>(replacement)));
-    }
-    ASSERT_NE(real, nullptr) << "the tests import no " << function;
 }
 
 const char EARLIER[] = "an earlier workbook";
@@ -115,20 +111,24 @@ TEST(WorkbookFile, IsOnTheDiskBeforeItReplacesTheEarlierOne)
     EXPECT_TRUE(StartsWith(ReadWholeFile(table), "PK\x03\x04"));
 }
 
-// A write that reports success with fewer bytes than asked.
-TEST(WorkbookFile, ShortWriteLeavesTheEarlierOneAsItWas)
+// A write that reports success with fewer bytes than asked, and one that
+// fails on a full disk.
+TEST(WorkbookFile, FailedWriteLeavesTheEarlierOneAsItWas)
 {
-    static WORKBOOK_FILE file;
-    seen.shortWrites = true;
-    const std::wstring table = FreshTestFolder(TEST_WORK_ROOT) + L"\\returns.xlsx";
-    EXPECT_FALSE(WriteWorkbook(table, file));
-    seen.shortWrites = false;
-    EXPECT_TRUE(StartsWith(Narrow(file.failure), "not written: the disk did not take it all"))
-        << Narrow(file.failure);
-    EXPECT_EQ(ReadWholeFile(table), EARLIER);
-    EXPECT_FALSE(FileExists(table + L".kvtdiag.tmp"));
-    for (const std::string &call : seen.calls) {
-        EXPECT_EQ(call.find("MoveFileExW"), std::string::npos) << "the workbook was moved";
+    for (bool *fault : {&seen.shortWrites, &seen.fullDisk}) {
+        SCOPED_TRACE(fault == &seen.shortWrites ? "short writes" : "a full disk");
+        static WORKBOOK_FILE file;
+        *fault = true;
+        const std::wstring table = FreshTestFolder(TEST_WORK_ROOT) + L"\\returns.xlsx";
+        EXPECT_FALSE(WriteWorkbook(table, file));
+        *fault = false;
+        EXPECT_TRUE(StartsWith(Narrow(file.failure), "not written: the disk did not take it all"))
+            << Narrow(file.failure);
+        EXPECT_EQ(ReadWholeFile(table), EARLIER);
+        EXPECT_FALSE(FileExists(table + L".kvtdiag.tmp"));
+        for (const std::string &call : seen.calls) {
+            EXPECT_EQ(call.find("MoveFileExW"), std::string::npos) << "the workbook was moved";
+        }
     }
 }
 

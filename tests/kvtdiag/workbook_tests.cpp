@@ -143,14 +143,14 @@ TEST(Workbook, ReplacesAnEarlierWorkbookOnceComplete)
 }
 
 // A temporary file longer than the workbook, left by a run that was ended
-// before its move: the new workbook is the same bytes as one made without
-// it, not the leftover's tail behind its own.
-TEST(Workbook, ReplacesTheTemporaryFileOfARunThatWasEnded)
+// before its move: it is left as it was (it may be a link to another file),
+// and the new workbook is the same bytes as one made without it.
+TEST(Workbook, WritesBesideTheTemporaryFileOfARunThatWasEnded)
 {
     const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    const std::string leftover(256 * 1024, 'x');
     ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", FileBytes(RecoveredCardWords(), 129)));
-    ASSERT_TRUE(WriteWholeFile(folder + L"\\returns.xlsx" + Widen(TEMPORARY_SUFFIX),
-                               std::string(256 * 1024, 'x')));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\returns.xlsx" + Widen(TEMPORARY_SUFFIX), leftover));
     const READER_RUN run = RunReader(folder, L"/xlsx returns.xlsx a.dat");
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, EXIT_ALL_READ) << run.errors;
@@ -158,7 +158,9 @@ TEST(Workbook, ReplacesTheTemporaryFileOfARunThatWasEnded)
     ASSERT_TRUE(clean.ended);
     EXPECT_TRUE(ReadWholeFile(folder + L"\\returns.xlsx") == ReadWholeFile(folder + L"\\clean.xlsx"))
         << "the workbook is not the one a run without the leftover writes";
-    EXPECT_FALSE(FileExists(folder + L"\\returns.xlsx" + Widen(TEMPORARY_SUFFIX)));
+    EXPECT_TRUE(ReadWholeFile(folder + L"\\returns.xlsx" + Widen(TEMPORARY_SUFFIX)) == leftover)
+        << "the leftover was changed";
+    EXPECT_FALSE(FileExists(folder + L"\\returns.xlsx.kvtdiag.2.tmp"));
 }
 
 // kvtdiag /xlsx TABLE PATTERN, the pattern among the workbook's own files:
@@ -222,11 +224,101 @@ TEST(Workbook, RefusesItsOwnFilesNamedAsInputs)
     }
 }
 
-// A workbook that cannot be written, in the folder given (the full disk's,
-// or the test's own) under the name given.
+// A run that reads no file (a mistyped folder, only files refused or
+// missing, a pattern whose only matches are the workbook's own files)
+// leaves the workbook from before as it was, and fails.
+struct NoFileCase {
+    const char *name;
+    const wchar_t *inputs;
+    std::vector<std::string> errors;  // the lines on standard error
+};
+
+class WorkbookOfNoFile : public testing::TestWithParam<NoFileCase> {};
+
+TEST_P(WorkbookOfNoFile, LeavesTheEarlierOneAsItWas)
+{
+    const NoFileCase &c = GetParam();
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    const std::string earlier = "an earlier workbook";
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\returns.xlsx", earlier));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\odd.dat", std::string(7, '\0')));
+    const READER_RUN run = RunReader(folder, L"/xlsx returns.xlsx " + std::wstring(c.inputs));
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_SOME_NOT_READ);
+    const std::vector<std::string> errors = LinesOf(run.errors);
+    ASSERT_EQ(errors.size(), c.errors.size() + 1) << run.errors;
+    for (std::size_t i = 0; i < c.errors.size(); ++i) {
+        EXPECT_TRUE(StartsWith(errors[i], c.errors[i])) << errors[i];
+    }
+    EXPECT_EQ(errors.back(), "kvtdiag: returns.xlsx: not written: no file was read");
+    EXPECT_EQ(ReadWholeFile(folder + L"\\returns.xlsx"), earlier);
+    EXPECT_FALSE(FileExists(folder + L"\\returns.xlsx" + Widen(TEMPORARY_SUFFIX)));
+}
+
+const NoFileCase NO_FILE_CASES[] = {
+    {"MistypedFolder", L"retruns\\*.dat", {"kvtdiag: retruns\\*.dat: no file matches"}},
+    {"OnlyARefusedFile", L"odd.dat", {"kvtdiag: odd.dat: not a diagnostics file"}},
+    {"OnlyAMissingFile", L"missing.dat", {"kvtdiag: missing.dat: cannot be opened"}},
+    {"OnlyTheWorkbooksOwnFilesMatch", L"*.xlsx*", {"kvtdiag: *.xlsx*: no file matches"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, WorkbookOfNoFile, testing::ValuesIn(NO_FILE_CASES), CaseName());
+
+// A name as long as Windows takes (255 characters with the temporary
+// file's suffix passes that) makes a workbook all the same.
+TEST(Workbook, TakesATableNameAsLongAsWindowsTakes)
+{
+    const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", FileBytes(RecoveredCardWords(), 129)));
+    for (const std::size_t length : {243u, 245u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::wstring table = std::wstring(length - 5, L'r') + L".xlsx";
+        const READER_RUN run = RunReader(folder, L"/xlsx " + table + L" a.dat");
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, EXIT_ALL_READ) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_TRUE(StartsWith(ReadWholeFile(folder + L"\\" + table), "PK\x03\x04"));
+        WIN32_FIND_DATAW found;
+        const HANDLE search = FindFirstFileW((folder + L"\\*.tmp").c_str(), &found);
+        EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a temporary file left: " << Narrow(found.cFileName);
+        if (search != INVALID_HANDLE_VALUE) {
+            FindClose(search);
+        }
+    }
+}
+
+// A temporary file left under the workbook's temporary name that is a hard
+// or a symbolic link to a diagnostics file (made on the Linux side, in the
+// folders of the test's fixture): the workbook is written under a fresh
+// temporary name, the link and the diagnostics file left as they were.
+TEST(Workbook, NeverWritesThroughALeftoverTemporaryFile)
+{
+    const std::string card = FileBytes(RecoveredCardWords(), 129);
+    for (const char *link : {"hard-link", "symbolic-link"}) {
+        SCOPED_TRACE(link);
+        const std::wstring folder = WindowsPathOf(LINKED_TEMPORARY_FOLDER) + L"\\" + Widen(link);
+        ASSERT_TRUE(FileExists(folder + L"\\returns.xlsx" + Widen(TEMPORARY_SUFFIX)))
+            << "the linked_temporary_files fixture makes this folder: run the tests by ctest";
+        ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", card));
+        ASSERT_EQ(ReadWholeFile(folder + L"\\returns.xlsx" + Widen(TEMPORARY_SUFFIX)), card)
+            << "the temporary name is no link to a.dat";
+        const READER_RUN run = RunReader(folder, L"/xlsx returns.xlsx a.dat");
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, EXIT_ALL_READ) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(ReadWholeFile(folder + L"\\a.dat"), card) << "the diagnostics file was changed";
+        EXPECT_EQ(ReadWholeFile(folder + L"\\returns.xlsx" + Widen(TEMPORARY_SUFFIX)), card)
+            << "the link was changed";
+        EXPECT_TRUE(StartsWith(ReadWholeFile(folder + L"\\returns.xlsx"), "PK\x03\x04"));
+        EXPECT_FALSE(FileExists(folder + L"\\returns.xlsx.kvtdiag.2.tmp"));
+    }
+}
+
+// A workbook that cannot be written, in the test's folder under the name
+// given. A disk that takes no more is the workbook file's own test's: the
+// temporary file is made new, never opened through a link to a full disk.
 struct FailureCase {
     const char *name;
-    bool onTheFullDisk;
     const wchar_t *table;
     bool earlierWorkbook;  // a TABLE.xlsx from before, which must stay as it was
     bool heldOpen;         // by another program, as Excel holds a workbook it shows
@@ -239,10 +331,7 @@ TEST_P(WorkbookFailure, LeavesNoWorkbookAndTheEarlierOneAsItWas)
 {
     const FailureCase &c = GetParam();
     const std::wstring folder = FreshTestFolder(TEST_WORK_ROOT);
-    const std::wstring tableFolder = c.onTheFullDisk ? WindowsPathOf(FULL_DISK_FOLDER) : folder;
-    ASSERT_TRUE(FileExists(tableFolder))
-        << "the full_disk fixture of the device tests makes this folder: run the tests by ctest";
-    const std::wstring table = tableFolder + L"\\" + c.table;
+    const std::wstring table = folder + L"\\" + c.table;
     const std::string earlier = "an earlier workbook";
     if (std::wstring(c.table) == L"folder.xlsx") {
         ASSERT_TRUE(CreateDirectoryW(table.c_str(), nullptr));
@@ -275,18 +364,14 @@ TEST_P(WorkbookFailure, LeavesNoWorkbookAndTheEarlierOneAsItWas)
     } else if (std::wstring(c.table) != L"folder.xlsx") {
         EXPECT_FALSE(FileExists(table));
     }
-    // The full disk's temporary file is the fixture's link, there before.
-    if (!c.onTheFullDisk) {
-        EXPECT_FALSE(FileExists(table + Widen(TEMPORARY_SUFFIX)));
-    }
+    EXPECT_FALSE(FileExists(table + Widen(TEMPORARY_SUFFIX)));
 }
 
 const FailureCase FAILURE_CASES[] = {
-    {"FolderOfThatName", false, L"folder.xlsx", false, false, "a folder has that name"},
-    {"FullDisk", true, L"returns.xlsx", true, false, "the disk did not take it all"},
-    {"HeldOpenByAnotherProgram", false, L"returns.xlsx", true, true,
+    {"FolderOfThatName", L"folder.xlsx", false, false, "a folder has that name"},
+    {"HeldOpenByAnotherProgram", L"returns.xlsx", true, true,
      "cannot replace the file of that name"},
-    {"NoSuchFolder", false, L"missing\\returns.xlsx", false, false,
+    {"NoSuchFolder", L"missing\\returns.xlsx", false, false,
      "its temporary file cannot be made"},
 };
 
@@ -343,6 +428,24 @@ bool KeepPatch(void *context, std::uint32_t offset, const char *bytes, std::size
     return true;
 }
 
+// The sheet of a workbook of one row, whose every text cell holds `text`;
+// empty when it does not inflate.
+std::string SheetOfOneRow(const std::string &text)
+{
+    static TABLE_ROW row;
+    for (std::size_t column = 0; column < TABLE_COLUMNS; ++column) {
+        const bool words = column == TABLE_WORDS_COLUMN;
+        row.values[column] = words ? "129" : text.data();
+        row.lengths[column] = words ? 3 : text.size();
+    }
+    std::string kept;
+    static WORKBOOK book;
+    StartWorkbook(book, {Keep, KeepPatch, &kept});
+    AddWorkbookRow(book, row);
+    EXPECT_EQ(FinishWorkbook(book), WORKBOOK_SOUND);
+    return SheetOfWorkbook(kept);
+}
+
 // A reader decodes every "_xHHHH_" of the sheet, also where the closing "_"
 // is the start of the next character's own escape: such a "_x" is itself
 // escaped, so that the cell reads as the text.
@@ -360,18 +463,7 @@ TEST(WorkbookWriter, EscapesAnUnderscoreThatTheNextEscapeWouldClose)
         {"_x0041\t", "_x0041\t"},
     };
     for (const Case &c : cases) {
-        static TABLE_ROW row;
-        for (std::size_t column = 0; column < TABLE_COLUMNS; ++column) {
-            const bool words = column == TABLE_WORDS_COLUMN;
-            row.values[column] = words ? "129" : c.text.data();
-            row.lengths[column] = words ? 3 : c.text.size();
-        }
-        std::string kept;
-        static WORKBOOK book;
-        StartWorkbook(book, {Keep, KeepPatch, &kept});
-        AddWorkbookRow(book, row);
-        ASSERT_EQ(FinishWorkbook(book), WORKBOOK_SOUND);
-        const std::string sheet = SheetOfWorkbook(kept);
+        const std::string sheet = SheetOfOneRow(c.text);
         ASSERT_NE(sheet, "") << "the sheet does not inflate";
         EXPECT_NE(sheet.find(std::string(">") + c.written + "</t>"), std::string::npos)
             << "the text " << testing::PrintToString(c.text) << " is not written " << c.written;
@@ -405,6 +497,30 @@ TEST(WorkbookWriter, KeepsTenThousandReturnsUnderAMegabyte)
     EXPECT_NE(sheet.find("<row r=\"10001\">"), std::string::npos);
 }
 
+// A column is as wide as its text's characters, however many bytes of
+// UTF-8 each takes.
+TEST(WorkbookWriter, MakesAColumnAsWideAsItsCharacters)
+{
+    std::string ascii;
+    std::string twoBytes;
+    std::string threeBytes;
+    for (int i = 0; i < 30; ++i) {
+        ascii += "e";
+        twoBytes += "\xc3\xa9";        // U+00E9
+        threeBytes += "\xe2\x82\xac";  // U+20AC
+    }
+    const auto columns = [](const std::string &text) {
+        const std::string sheet = SheetOfOneRow(text);
+        const std::size_t start = sheet.find("<cols>");
+        return start == std::string::npos ? std::string()
+                                          : sheet.substr(start, sheet.find("</cols>") - start);
+    };
+    const std::string widths = columns(ascii);
+    ASSERT_NE(widths, "") << "no columns' widths";
+    EXPECT_EQ(columns(twoBytes), widths);
+    EXPECT_EQ(columns(threeBytes), widths);
+}
+
 // A reader keeps the blanks at either end of a cell's text only when the
 // text says so.
 TEST(WorkbookWriter, KeepsTheBlanksAtEitherEnd)
@@ -417,19 +533,8 @@ TEST(WorkbookWriter, KeepsTheBlanksAtEitherEnd)
         {" first", true}, {"last ", true}, {"\tboth\n", true}, {"in between", false}, {"x", false},
     };
     for (const Case &c : cases) {
-        static TABLE_ROW row;
-        for (std::size_t column = 0; column < TABLE_COLUMNS; ++column) {
-            const bool words = column == TABLE_WORDS_COLUMN;
-            row.values[column] = words ? "129" : c.text;
-            row.lengths[column] = words ? 3 : std::strlen(c.text);
-        }
-        std::string kept;
-        static WORKBOOK book;
-        StartWorkbook(book, {Keep, KeepPatch, &kept});
-        AddWorkbookRow(book, row);
-        ASSERT_EQ(FinishWorkbook(book), WORKBOOK_SOUND);
         const std::string opening = c.preserved ? "<t xml:space=\"preserve\">" : "<t>";
-        EXPECT_NE(SheetOfWorkbook(kept).find(opening + c.text + "</t>"), std::string::npos)
+        EXPECT_NE(SheetOfOneRow(c.text).find(opening + c.text + "</t>"), std::string::npos)
             << testing::PrintToString(c.text) << " is not written after " << opening;
     }
 }

@@ -7,7 +7,9 @@ read back with pefile:
 Its fixed file and product versions are the numbers of VERSION_FILE (up to
 four, the missing ones 0), its file and product version texts are that
 file's line, its original file name is PATH's, and it names its company,
-product and what it is, in U.S. English.
+product, what it is (the cards among what it reads) and its copyright, in
+U.S. English; the Translation that Explorer looks the strings up by names
+the string table's language and code page.
 """
 
 import os
@@ -16,7 +18,7 @@ import sys
 import pefile
 
 US_ENGLISH_UNICODE = "040904B0"
-NAMED = ("CompanyName", "ProductName", "FileDescription")
+NAMED = ("CompanyName", "ProductName", "FileDescription", "LegalCopyright")
 
 
 def main():
@@ -52,6 +54,17 @@ def main():
     for key in NAMED:
         if not strings.get(key, "").strip():
             problems.append(f"no {key}")
+    if "card" not in strings.get("FileDescription", ""):
+        problems.append(f"FileDescription {strings.get('FileDescription')!r} leaves out the cards")
+    copyright_line = strings.get("LegalCopyright", "")
+    if strings.get("CompanyName", "") not in copyright_line or \
+            not any(word.isdigit() and len(word) == 4 for word in copyright_line.split()):
+        problems.append(f"LegalCopyright {copyright_line!r} names no year and company")
+    translations = [var.entry.get(b"Translation") for info in image.FileInfo[0]
+                    if info.Key == b"VarFileInfo" for var in info.Var]
+    wanted = f"0x{US_ENGLISH_UNICODE[:4].lower()} 0x{US_ENGLISH_UNICODE[4:].lower()}"
+    if translations != [wanted]:
+        problems.append(f"Translation {translations}, not [{wanted!r}] of the string table")
     if problems:
         print(f"{path}:", *problems, sep="\n  ", file=sys.stderr)
         sys.exit(1)
