@@ -14,6 +14,12 @@ bool Is(const wchar_t *argument, const wchar_t *option)
     return _wcsicmp(argument, option) == 0;
 }
 
+// A value is never another option, as for the other commands.
+bool IsAValue(const wchar_t *value)
+{
+    return value != nullptr && value[0] != L'\0' && value[0] != L'/' && value[0] != L'-';
+}
+
 bool Mistake(RESTORE_REQUEST &request, const wchar_t *what, const wchar_t *argument)
 {
     request.mistake = what;
@@ -69,7 +75,7 @@ bool ReadRestoreArguments(int argc, wchar_t **argv, OPTION_TEST isHelpOrVersion,
                 return Mistake(request, L"given twice", argument);
             }
             restoreSeen = true;
-            if (value == nullptr || value[0] == L'\0' || value[0] == L'/') {
+            if (!IsAValue(value)) {
                 return Mistake(request, L"takes the file to restore from", argument);
             }
             request.file = value;
@@ -93,7 +99,7 @@ bool ReadRestoreArguments(int argc, wchar_t **argv, OPTION_TEST isHelpOrVersion,
                 return Mistake(request, L"given twice", argument);
             }
             saveSeen = true;
-            if (value == nullptr || value[0] == L'\0') {
+            if (!IsAValue(value)) {
                 return Mistake(request, L"takes the folder to keep the card in", argument);
             }
             request.saveFolder = value;
