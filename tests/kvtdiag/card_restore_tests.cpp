@@ -98,6 +98,12 @@ std::vector<std::string> ExpectedWrites(const EepromWords &file, const EepromWor
     return writes;
 }
 
+// Where the card is kept: its folder as a full path, as the line names it.
+std::string KeptIn(const std::wstring &folder)
+{
+    return Narrow(folder) + "\\card-0x21.dat";
+}
+
 std::string RestoredLine(std::size_t written, const std::string &kept)
 {
     return Format("restored from incoming.dat: %u words written, every word read back as the "
@@ -130,7 +136,7 @@ TEST(CardRestore, PutsTheCardBackAsItCameInAfterKeepingIt)
     const std::vector<std::string> expected = ExpectedWrites(incoming, RecoveredCardWords());
     EXPECT_EQ(result.run.exitCode, EXIT_ALL_READ) << result.run.errors;
     EXPECT_EQ(result.run.errors, "");
-    EXPECT_EQ(result.run.output, RestoredLine(expected.size(), ".\\card-0x21.dat"));
+    EXPECT_EQ(result.run.output, RestoredLine(expected.size(), KeptIn(folder)));
     EXPECT_EQ(Writes(result.calls), expected);
     EXPECT_EQ(ReadWholeFile(folder + L"\\card-0x21.dat"), FileBytes(RecoveredCardWords(), 129));
 
@@ -186,7 +192,7 @@ TEST(CardRestore, PutsBackARealChipsMemory)
     const RESTORE_RUN result = RunIn(folder, library, L"/restore incoming.dat /save .");
     const std::vector<std::string> expected = ExpectedWrites(incoming, recovered);
     EXPECT_EQ(result.run.exitCode, EXIT_ALL_READ) << result.run.errors;
-    EXPECT_EQ(result.run.output, RestoredLine(expected.size(), ".\\card-0x21.dat"));
+    EXPECT_EQ(result.run.output, RestoredLine(expected.size(), KeptIn(folder)));
     EXPECT_EQ(Writes(result.calls), expected);
     EXPECT_EQ(CardsHeading(folder, library),
               "card 0, location 0x21, serial number \"1003050005482\", description "
@@ -334,7 +340,7 @@ TEST(CardRestore, CardsAreReadWithALibraryThatCannotWrite)
 struct SeamCase {
     const char *name;
     std::string behaviour;  // of the card
-    std::string errors;
+    std::string errors;  // before "; what the card held is in" and the kept file
 };
 
 class RestoreFault : public testing::TestWithParam<SeamCase> {};
@@ -351,7 +357,7 @@ TEST_P(RestoreFault, NamesTheWordAndFinishesWhenRunAgain)
               L"/restore incoming.dat");
     EXPECT_EQ(failed.run.exitCode, EXIT_SOME_NOT_READ);
     EXPECT_EQ(failed.run.output, "");
-    EXPECT_EQ(failed.run.errors, c.errors);
+    EXPECT_EQ(failed.run.errors, c.errors + "; what the card held is in " + KeptIn(folder) + "\n");
     EXPECT_TRUE(FileExists(folder + L"\\card-0x21.dat"));
 
     const RESTORE_RUN again = RunIn(folder, {{RecoveredCard()}}, L"/restore incoming.dat");
@@ -361,23 +367,20 @@ TEST_P(RestoreFault, NamesTheWordAndFinishesWhenRunAgain)
               "card 0, location 0x21, serial number \"OLD00042\", description \"KVT rev B\"");
 }
 
-const std::string KEPT = "; what the card held is in .\\card-0x21.dat\n";
 const EepromWords INCOMING = IncomingWords();
 
 const SeamCase FAULTS[] = {
     {"AWriteThatFails", "write_fail_offset = 0x5C\nwrite_fail_status = 4\n",
-     "kvtdiag: incoming.dat: not restored: word 0x5c was not written (FT_WriteEE status 4)" +
-         KEPT},
+     "kvtdiag: incoming.dat: not restored: word 0x5c was not written (FT_WriteEE status 4)"},
     {"AWordThatTakesNoWrite", "write_ignored_offset = 0x5C\n",
      Format("kvtdiag: incoming.dat: not restored: 1 word read back otherwise (word 0x5c: the "
             "file 0x%04x, the card 0x%04x)",
-            INCOMING[0x5C], RecoveredCardWords()[0x5C]) +
-         KEPT},
+            INCOMING[0x5C], RecoveredCardWords()[0x5C])},
     {"ACardPulledOut", "pulled_after_writes = 2\n",
      "kvtdiag: incoming.dat: not restored: word 0x" +
          Format("%02x", static_cast<unsigned>(std::stoul(
                             ExpectedWrites(INCOMING, RecoveredCardWords())[2]))) +
-         " was not written (FT_WriteEE status 2)" + KEPT},
+         " was not written (FT_WriteEE status 2)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, RestoreFault, testing::ValuesIn(FAULTS), CaseName());
