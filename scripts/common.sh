@@ -184,6 +184,9 @@ turn_off_crash_debugger() {
 # to start. Wine's own background processes start here, with no output to
 # hold open: started by a test, they would keep its pipe.
 start_wine_server() {
-    wineserver -p
+    # A server of another session in this prefix (a demo still open, say)
+    # would serve this one's programs without its display.
+    wineserver -p ||
+        fail "a Wine server already runs for $WINEPREFIX: close its programs or end it with wineserver -k"
     wineboot --init </dev/null >/dev/null 2>&1
 }
