@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
@@ -54,17 +55,29 @@ void WriteText(std::FILE *stream, const char *text, std::size_t length)
         (void)std::fwrite(text, 1, length, stream);
         return;
     }
+    // A line at a time: a report's lines are some thirty characters.
     static char ended[8192];
+    std::size_t used = 0;
     while (length > 0) {
-        std::size_t used = 0;
-        for (; length > 0 && used + 2 <= sizeof ended; --length) {
-            if (*text == '\n') {
-                ended[used++] = '\r';
-            }
-            ended[used++] = *text++;
+        const char *lineEnd = static_cast<const char *>(std::memchr(text, '\n', length));
+        std::size_t part = lineEnd != nullptr ? static_cast<std::size_t>(lineEnd - text) : length;
+        part = part < sizeof ended - 2 ? part : sizeof ended - 2;
+        if (used + part + 2 > sizeof ended) {
+            (void)std::fwrite(ended, 1, used, stream);
+            used = 0;
         }
-        (void)std::fwrite(ended, 1, used, stream);
+        std::memcpy(ended + used, text, part);
+        used += part;
+        text += part;
+        length -= part;
+        if (length > 0 && *text == '\n') {
+            ended[used++] = '\r';
+            ended[used++] = '\n';
+            ++text;
+            --length;
+        }
     }
+    (void)std::fwrite(ended, 1, used, stream);
 }
 
 void WriteToConsole(HANDLE console, std::FILE *stream, const wchar_t *text, int length)
