@@ -20,8 +20,9 @@ void WriteUtf8Text(std::FILE *stream, const char *text, std::size_t length);
 bool Utf8Of(const wchar_t *text, char *utf8, std::size_t capacity, std::size_t &length);
 
 // A buffer of 64 KiB for a file or pipe, whose line ends are then made
-// here: the reports on thousands of files reach it in a few hundred writes
-// instead of thousands.
+// here (so that it takes text through these functions alone): the reports
+// on thousands of files reach it in a few hundred writes instead of
+// thousands.
 void WriteInLargeBlocks(std::FILE *stream);
 
 // Binary mode: what is written reaches a file or pipe byte for byte, for
