@@ -1,15 +1,15 @@
 #include "csv_table.h"
 
+#include "report_text.h"
+
 namespace {
 
 const char CSV_LINE_END[] = "\r\n";
 
+// What fits; the capacity leaves room for every row.
 void AppendBytes(CSV_ROW &row, const char *bytes, std::size_t length)
 {
-    for (std::size_t i = 0; i < length && row.length + 1 < CSV_ROW_CAPACITY; ++i) {
-        row.text[row.length++] = bytes[i];
-    }
-    row.text[row.length] = '\0';
+    row.length = AppendWhatFits(row.text, row.length, CSV_ROW_CAPACITY, bytes, length);
 }
 
 void AppendByte(CSV_ROW &row, char byte)
@@ -51,11 +51,18 @@ void AppendField(CSV_ROW &row, const char *text, std::size_t length)
     if (StartsLikeAFormula(text, length)) {
         AppendByte(row, '\'');
     }
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] == '"') {
-            AppendByte(row, '"');
+    // Copied a run at a time, each double quote doubled.
+    for (std::size_t i = 0; i < length;) {
+        std::size_t end = i;
+        while (end < length && text[end] != '"') {
+            ++end;
         }
-        AppendByte(row, text[i]);
+        AppendBytes(row, text + i, end - i);
+        if (end < length) {
+            AppendBytes(row, "\"\"", 2);
+            ++end;
+        }
+        i = end;
     }
     if (quoted) {
         AppendByte(row, '"');

@@ -1,5 +1,7 @@
 #include "report_text.h"
 
+#include <cstring>
+
 #include "diagnostics_file_format.h"
 
 namespace {
@@ -8,25 +10,39 @@ const std::size_t WORDS_PER_LINE = 8;
 const char HEX_DIGITS[] = "0123456789abcdef";
 
 // Appends what fits; the capacity leaves room for every report.
+void AppendBytes(REPORT_TEXT &report, const char *bytes, std::size_t length)
+{
+    report.length = AppendWhatFits(report.text, report.length, REPORT_CAPACITY, bytes, length);
+}
+
 void Append(REPORT_TEXT &report, const char *text)
 {
-    for (; *text != '\0' && report.length + 1 < REPORT_CAPACITY; ++text) {
-        report.text[report.length++] = *text;
-    }
-    report.text[report.length] = '\0';
+    AppendBytes(report, text, std::strlen(text));
 }
 
 void AppendChar(REPORT_TEXT &report, char c)
 {
-    const char text[2] = {c, '\0'};
-    Append(report, text);
+    if (c != '\0' && report.length + 1 < REPORT_CAPACITY) {
+        report.text[report.length++] = c;
+    }
+    report.text[report.length] = '\0';
+}
+
+// The value's last `digits` hexadecimal digits into `text`; returns where
+// they end.
+char *PutHex(char *text, unsigned value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i) {
+        text[i] = HEX_DIGITS[value & 0xFu];
+        value >>= 4;
+    }
+    return text + digits;
 }
 
 void AppendHex(REPORT_TEXT &report, unsigned value, int digits)
 {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
-        AppendChar(report, HEX_DIGITS[(value >> shift) & 0xFu]);
-    }
+    char text[8];
+    AppendBytes(report, text, static_cast<std::size_t>(PutHex(text, value, digits) - text));
 }
 
 void StartLine(REPORT_TEXT &report, const char *label)
@@ -129,17 +145,29 @@ void AppendDifference(REPORT_TEXT &report, bool differs, const char *label, bool
 void AddWordLines(REPORT_TEXT &report, const DIAGNOSTICS_WORDS &words)
 {
     for (std::size_t first = 0; first < words.count; first += WORDS_PER_LINE) {
-        AppendHex(report, static_cast<unsigned>(first), 2);
-        AppendChar(report, ':');
+        char line[3 + 5 * WORDS_PER_LINE + 1];
+        char *end = PutHex(line, static_cast<unsigned>(first), 2);
+        *end++ = ':';
         for (std::size_t k = first; k < words.count && k < first + WORDS_PER_LINE; ++k) {
-            AppendChar(report, ' ');
-            AppendHex(report, WordAt(words, k), 4);
+            *end++ = ' ';
+            end = PutHex(end, WordAt(words, k), 4);
         }
-        EndLine(report);
+        *end++ = '\n';
+        AppendBytes(report, line, static_cast<std::size_t>(end - line));
     }
 }
 
 }  // namespace
+
+std::size_t AppendWhatFits(char *text, std::size_t length, std::size_t capacity,
+                           const char *bytes, std::size_t count)
+{
+    const std::size_t room = capacity - 1 - length;
+    count = count < room ? count : room;
+    std::memcpy(text + length, bytes, count);
+    text[length + count] = '\0';
+    return length + count;
+}
 
 void AppendText(REPORT_TEXT &text, const char *part)
 {
@@ -149,14 +177,12 @@ void AppendText(REPORT_TEXT &text, const char *part)
 void AppendDecimal(REPORT_TEXT &text, std::size_t value)
 {
     char digits[24];
-    std::size_t count = 0;
+    std::size_t first = sizeof digits;
     do {
-        digits[count++] = static_cast<char>('0' + value % 10);
+        digits[--first] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (count > 0) {
-        AppendChar(text, digits[--count]);
-    }
+    AppendBytes(text, digits + first, sizeof digits - first);
 }
 
 void AppendHexWord(REPORT_TEXT &text, unsigned value)

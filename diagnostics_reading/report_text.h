@@ -32,6 +32,12 @@ const char LABEL_DESCRIPTION[] = "Description";
 const char LABEL_SERIAL_NUMBER[] = "Serial number";
 const char LABEL_VERDICT[] = "Verdict";
 
+// Copies what fits of `bytes` after the `length` bytes of `text`, with its
+// terminator, within `capacity`; returns the new length. Texts are copied
+// whole, a part at a time: a run formats thousands of them.
+std::size_t AppendWhatFits(char *text, std::size_t length, std::size_t capacity,
+                           const char *bytes, std::size_t count);
+
 void FormatDiagnosticsReport(const DECODED_EEPROM &eeprom, const RECOVERY_EXPECTATION &expected,
                              REPORT_TEXT &report);
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
@@ -35,6 +36,50 @@ HANDLE ConsoleOf(std::FILE *stream)
     return consoles[descriptor];
 }
 
+// The standard streams whose line ends are made here, not by the runtime's
+// text mode: a file or pipe that a run writes thousands of reports to,
+// which the runtime would scan and hand to the system in small pieces.
+bool linesEndedHere[3];
+
+bool LinesEndedHere(std::FILE *stream)
+{
+    const int descriptor = _fileno(stream);
+    return descriptor >= 0 && descriptor <= 2 && linesEndedHere[descriptor];
+}
+
+// Text for a file or pipe, each "\n" as "\r\n" where the line ends are
+// made here.
+void WriteText(std::FILE *stream, const char *text, std::size_t length)
+{
+    if (!LinesEndedHere(stream)) {
+        (void)std::fwrite(text, 1, length, stream);
+        return;
+    }
+    // A line at a time: a report's lines are some thirty characters.
+    static char ended[8192];
+    std::size_t used = 0;
+    while (length > 0) {
+        const char *lineEnd = static_cast<const char *>(std::memchr(text, '\n', length));
+        std::size_t part = lineEnd != nullptr ? static_cast<std::size_t>(lineEnd - text) : length;
+        part = part < sizeof ended - 2 ? part : sizeof ended - 2;
+        if (used + part + 2 > sizeof ended) {
+            (void)std::fwrite(ended, 1, used, stream);
+            used = 0;
+        }
+        std::memcpy(ended + used, text, part);
+        used += part;
+        text += part;
+        length -= part;
+        if (length > 0 && *text == '\n') {
+            ended[used++] = '\r';
+            ended[used++] = '\n';
+            ++text;
+            --length;
+        }
+    }
+    (void)std::fwrite(ended, 1, used, stream);
+}
+
 void WriteToConsole(HANDLE console, std::FILE *stream, const wchar_t *text, int length)
 {
     // What stdio still holds goes first.
@@ -61,28 +106,35 @@ void WriteWideText(std::FILE *stream, const wchar_t *text)
         WriteToConsole(console, stream, text, length);
         return;
     }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    char *utf8 = size > 0 ? static_cast<char *>(std::malloc(static_cast<std::size_t>(size)))
-                          : nullptr;
+    // Every name the system takes fits; a longer text takes memory of its own.
+    static char names[3 * 32768];
+    std::size_t size = 0;
+    if (Utf8Of(text, names, sizeof names, size)) {
+        WriteText(stream, names, size);
+        return;
+    }
+    const int needed = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    char *utf8 = needed > 0 ? static_cast<char *>(std::malloc(static_cast<std::size_t>(needed)))
+                            : nullptr;
     if (utf8 == nullptr) {
         return;
     }
-    WideCharToMultiByte(CP_UTF8, 0, text, length, utf8, size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text, length, utf8, needed, nullptr, nullptr);
     // A failed write shows in the stream's error state, which main checks.
-    (void)std::fwrite(utf8, 1, static_cast<std::size_t>(size), stream);
+    WriteText(stream, utf8, static_cast<std::size_t>(needed));
     std::free(utf8);
 }
 
 void WriteAsciiText(std::FILE *stream, const char *text, std::size_t length)
 {
-    (void)std::fwrite(text, 1, length, stream);
+    WriteText(stream, text, length);
 }
 
 void WriteUtf8Text(std::FILE *stream, const char *text, std::size_t length)
 {
     HANDLE console = ConsoleOf(stream);
     if (console == nullptr) {
-        (void)std::fwrite(text, 1, length, stream);
+        WriteText(stream, text, length);
         return;
     }
     const int size = static_cast<int>(length);
@@ -114,12 +166,21 @@ bool Utf8Of(const wchar_t *text, char *utf8, std::size_t capacity, std::size_t &
 void WriteInLargeBlocks(std::FILE *stream)
 {
     static char buffer[64 * 1024];
-    if (!IsConsole(stream)) {
-        (void)std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+    if (IsConsole(stream)) {
+        return;
+    }
+    (void)std::setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+    const int descriptor = _fileno(stream);
+    if (descriptor >= 0 && descriptor <= 2 && _setmode(descriptor, _O_BINARY) != -1) {
+        linesEndedHere[descriptor] = true;
     }
 }
 
 void WriteBytesUnchanged(std::FILE *stream)
 {
-    (void)_setmode(_fileno(stream), _O_BINARY);
+    const int descriptor = _fileno(stream);
+    (void)_setmode(descriptor, _O_BINARY);
+    if (descriptor >= 0 && descriptor <= 2) {
+        linesEndedHere[descriptor] = false;
+    }
 }

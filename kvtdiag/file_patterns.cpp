@@ -13,19 +13,36 @@ namespace {
 const std::size_t PATH_CAPACITY = 32768;
 wchar_t matchedPath[PATH_CAPACITY];
 
-// The length of the pattern's folder part, up to its last separator.
-std::size_t FolderPartLength(const wchar_t *pattern)
+}  // namespace
+
+std::size_t FolderPartLength(const wchar_t *path)
 {
     std::size_t length = 0;
-    for (std::size_t i = 0; pattern[i] != L'\0'; ++i) {
-        if (pattern[i] == L'\\' || pattern[i] == L'/' || pattern[i] == L':') {
+    for (std::size_t i = 0; path[i] != L'\0'; ++i) {
+        if (path[i] == L'\\' || path[i] == L'/' || path[i] == L':') {
             length = i + 1;
         }
     }
     return length;
 }
 
-}  // namespace
+bool IdentifyFolder(const wchar_t *path, std::size_t length, BY_HANDLE_FILE_INFORMATION &identity)
+{
+    // "returns\." and "X:." name the folder itself, "." the working one.
+    if (StringCchCopyNW(matchedPath, _countof(matchedPath), path, length) != S_OK ||
+        StringCchCatW(matchedPath, _countof(matchedPath), L".") != S_OK) {
+        return false;
+    }
+    const HANDLE folder = CreateFileW(matchedPath, FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool known = GetFileInformationByHandle(folder, &identity) != 0;
+    CloseHandle(folder);
+    return known;
+}
 
 bool HasWildcards(const wchar_t *argument)
 {
@@ -41,6 +58,10 @@ std::size_t ForEachMatchingFile(const wchar_t *pattern, FILE_ACTION action, cons
         return 0;
     }
     const std::size_t folderLength = FolderPartLength(pattern);
+    // Asked once for all the matches, and only of a pattern that leaves some out.
+    BY_HANDLE_FILE_INFORMATION folder;
+    const bool folderKnown =
+        excluded != nullptr && IdentifyFolder(pattern, folderLength, folder);
     std::size_t matches = 0;
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -51,7 +72,8 @@ std::size_t ForEachMatchingFile(const wchar_t *pattern, FILE_ACTION action, cons
             StringCchCatW(matchedPath, _countof(matchedPath), found.cFileName) != S_OK) {
             continue;
         }
-        if (excluded != nullptr && excluded(matchedPath)) {
+        if (excluded != nullptr &&
+            excluded({matchedPath, &found, folderKnown ? &folder : nullptr})) {
             continue;
         }
         ++matches;

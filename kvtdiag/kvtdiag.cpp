@@ -347,9 +347,9 @@ void StartCsvTable()
 // `kvtdiag /xlsx returns.xlsx *` in the returns' folder: the pattern stands
 // for every file but the workbook and its temporary file. Named as an input,
 // either is still refused.
-bool IsTheWorkbooksOwnFile(const wchar_t *path)
+bool IsTheWorkbooksOwnFile(const LISTED_FILE &listed)
 {
-    return IsWorkbooksOwnFile(workbookFile, path);
+    return IsWorkbooksOwnFile(workbookFile, listed);
 }
 
 // Each file the arguments name, a pattern standing for its matches.

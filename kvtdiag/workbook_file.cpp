@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 
 #include "diagnostics_file_keeping.h"
 #include "file_identity.h"
@@ -26,6 +27,10 @@ bool WriteOut(WORKBOOK_FILE &file, const char *bytes, std::size_t length)
         file.error = written != length && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL
                                                                             : GetLastError();
         return false;
+    }
+    // The first write begins the empty file.
+    if (file.firstWritten == 0) {
+        file.firstWritten = length;
     }
     return true;
 }
@@ -123,12 +128,66 @@ bool Fail(WORKBOOK_FILE &file, const wchar_t *what, DWORD error = ERROR_SUCCESS)
     return false;
 }
 
+// Whether a name in a listing may be the disk's spelling of `name`: the
+// same length, and letter for letter the same but for the case of ASCII
+// ones; any other letter may be another's case, as the disk folds it.
+bool MayBeTheSameName(const wchar_t *listed, const wchar_t *name)
+{
+    std::size_t i = 0;
+    for (; listed[i] != L'\0' && name[i] != L'\0'; ++i) {
+        const wchar_t one = listed[i];
+        const wchar_t other = name[i];
+        if (one != other && one < 0x80 && other < 0x80 &&
+            std::towlower(one) != std::towlower(other)) {
+            return false;
+        }
+    }
+    return listed[i] == name[i];
+}
+
+bool MayBeNamed(const WIN32_FIND_DATAW &entry, const wchar_t *name)
+{
+    return MayBeTheSameName(entry.cFileName, name) ||
+           MayBeTheSameName(entry.cAlternateFileName, name);
+}
+
+// What the listing says decides where it can. A link may stand for
+// either file whatever it is named, and shows as one only on Windows; a
+// hard link, like a link that Wine follows, shows the size of the file it
+// is. The temporary file is empty, or at least as large as its first
+// write (the workbook's first parts, larger than a diagnostics file); the
+// TABLE.xlsx from before has the size it had when the run began. Windows
+// updates a directory entry's size only when the file is written through
+// that name, so that in the workbook's own folder their names are asked
+// too, under any spelling the disk may take for them.
+bool MayBeWorkbooksOwnFile(const WORKBOOK_FILE &file, const LISTED_FILE &listed)
+{
+    const WIN32_FIND_DATAW &entry = *listed.entry;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return true;
+    }
+    const ULONGLONG size = (static_cast<ULONGLONG>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    if (file.temporaryKnown &&
+        (size == 0 || (file.firstWritten != 0 && size >= file.firstWritten))) {
+        return true;
+    }
+    if (file.earlierTableKnown &&
+        size == ((static_cast<ULONGLONG>(file.earlierTable.nFileSizeHigh) << 32) |
+                 file.earlierTable.nFileSizeLow)) {
+        return true;
+    }
+    const bool inItsFolder = !file.folderKnown || listed.folder == nullptr ||
+                             SameFile(*listed.folder, file.folder);
+    return inItsFolder && (MayBeNamed(entry, file.tableName) || MayBeNamed(entry, file.temporaryName));
+}
+
 }  // namespace
 
 bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file)
 {
     file.handle = INVALID_HANDLE_VALUE;
     file.buffered = 0;
+    file.firstWritten = 0;
     file.error = ERROR_SUCCESS;
     file.failure[0] = L'\0';
     const DWORD attributes = GetFileAttributesW(table);
@@ -154,13 +213,20 @@ bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file)
     // pattern then leaves it out, and a match is refused as it is read.
     file.temporaryKnown = GetFileInformationByHandle(file.handle, &file.temporaryFile) != 0;
     file.earlierTableKnown = IdentifyFile(table, file.earlierTable) == ERROR_SUCCESS;
+    const std::size_t folderLength = FolderPartLength(table);
+    file.folderKnown = IdentifyFolder(table, folderLength, file.folder);
+    file.tableName = table + folderLength;
+    file.temporaryName = file.temporary + folderLength;
     return true;
 }
 
-bool IsWorkbooksOwnFile(const WORKBOOK_FILE &file, const wchar_t *path)
+bool IsWorkbooksOwnFile(const WORKBOOK_FILE &file, const LISTED_FILE &listed)
 {
+    if (!MayBeWorkbooksOwnFile(file, listed)) {
+        return false;
+    }
     BY_HANDLE_FILE_INFORMATION identity;
-    return IdentifyFile(path, identity) == ERROR_SUCCESS &&
+    return IdentifyFile(listed.path, identity) == ERROR_SUCCESS &&
            ((file.temporaryKnown && SameFile(identity, file.temporaryFile)) ||
             (file.earlierTableKnown && SameFile(identity, file.earlierTable)));
 }

@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "diagnostics_file_reading.h"
+#include "file_patterns.h"
 #include "xlsx_workbook.h"
 
 // The longest path the system takes and a number's room.
@@ -32,6 +33,14 @@ struct WORKBOOK_FILE {
     BY_HANDLE_FILE_INFORMATION earlierTable;
     bool temporaryKnown;
     bool earlierTableKnown;
+    // What a folder's listing can show of them: their folder, their names
+    // there as given, and the temporary file's size after its first write
+    // (0 before it), the least it has had but empty.
+    BY_HANDLE_FILE_INFORMATION folder;
+    bool folderKnown;
+    const wchar_t *tableName;
+    const wchar_t *temporaryName;
+    std::size_t firstWritten;
     wchar_t failure[REFUSAL_CAPACITY];  // why the workbook was not written
 };
 
@@ -41,9 +50,10 @@ bool CreateWorkbookFile(const wchar_t *table, WORKBOOK_FILE &file);
 
 ZIP_OUTPUT OutputTo(WORKBOOK_FILE &file);
 
-// Whether `path` names the temporary file or the TABLE.xlsx from before,
-// under any name the disk gives them.
-bool IsWorkbooksOwnFile(const WORKBOOK_FILE &file, const wchar_t *path);
+// Whether the file listed is the temporary file or the TABLE.xlsx from
+// before, under any name the disk gives them. Only a file the listing
+// cannot tell from them is opened to ask.
+bool IsWorkbooksOwnFile(const WORKBOOK_FILE &file, const LISTED_FILE &listed);
 
 // Removes the temporary file of a workbook that is not to be written, for
 // `why`, which `failure` then holds; TABLE.xlsx stays as it was.

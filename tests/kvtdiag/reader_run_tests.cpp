@@ -25,6 +25,16 @@ std::string ReportFor(const std::string &name, const std::string &bytes)
 
 const std::string RECOVERED = FileBytes(RecoveredCardWords(), 129);
 
+// The text as a file gets it: each line ended by CR LF.
+std::string WithCrLf(const std::string &text)
+{
+    std::string ended;
+    for (const char c : text) {
+        ended += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    return ended;
+}
+
 // The folder holds nothing but . and ..: no file was written.
 void ExpectAnEmptyFolder(const std::wstring &folder)
 {
@@ -200,6 +210,7 @@ TEST(ReaderRun, ReportsEachFileInTurnAndNamesEachOneItRefuses)
     EXPECT_EQ(run.exitCode, EXIT_SOME_NOT_READ);
     EXPECT_EQ(run.output, ReportFor("card 1.dat", RECOVERED) + ReportFor("empty.dat", "") +
                               ReportFor("card 2.dat", FileBytes(foreign, 20)));
+    EXPECT_TRUE(run.outputBytes == WithCrLf(run.output)) << "a line does not end in CR LF";
     const std::vector<std::string> errors = LinesOf(run.errors);
     ASSERT_EQ(errors.size(), 5u) << run.errors;
     const char *const refused[][2] = {

@@ -206,6 +206,54 @@ const WildcardCase WILDCARD_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Reader, WorkbookOverAWildcard, testing::ValuesIn(WILDCARD_CASES),
                          CaseName());
 
+// A link among a pattern's matches that stands for one of the workbook's
+// own files under a name of its own, which the folder's listing shows as a
+// file of that size: left out too. The earlier table is a diagnostics
+// file's bytes, so that only its size tells its hard link from the files.
+struct LinkCase {
+    const char *name;
+    bool symbolicLinkToTheTemporaryFile;  // linked.dat, in the fixture's folder
+};
+
+class WorkbookOverALink : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(WorkbookOverALink, LeavesOutTheLink)
+{
+    const LinkCase &c = GetParam();
+    const std::string card = FileBytes(RecoveredCardWords(), 129);
+    std::wstring folder;
+    if (c.symbolicLinkToTheTemporaryFile) {
+        folder = WindowsPathOf(LINKED_WORKBOOK_FOLDER);
+        ASSERT_TRUE(FileExists(folder)) << "the kvtdiag.linked_files fixture makes this "
+                                           "folder: run the tests by ctest";
+        DeleteFileW((folder + L"\\returns.xlsx").c_str());
+    } else {
+        folder = FreshTestFolder(TEST_WORK_ROOT, c.name);
+        ASSERT_TRUE(WriteWholeFile(folder + L"\\returns.xlsx", card));
+        ASSERT_TRUE(CreateHardLinkW((folder + L"\\copy.dat").c_str(),
+                                    (folder + L"\\returns.xlsx").c_str(), nullptr))
+            << LastErrorText("CreateHardLinkW");
+    }
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", card));
+    ASSERT_TRUE(WriteWholeFile(folder + L"\\b.dat", card));
+    const READER_RUN run = RunReader(folder, L"/xlsx returns.xlsx *.dat");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, EXIT_ALL_READ) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    const READER_RUN files = RunReader(folder, L"/xlsx files.xlsx a.dat b.dat");
+    ASSERT_TRUE(files.ended);
+    EXPECT_TRUE(ReadWholeFile(folder + L"\\returns.xlsx") ==
+                ReadWholeFile(folder + L"\\files.xlsx"))
+        << "the workbook over the pattern does not hold the rows of a.dat and b.dat alone";
+}
+
+const LinkCase LINK_CASES[] = {
+    {"HardLinkToTheEarlierTable", false},
+    {"SymbolicLinkToTheTemporaryFile", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, WorkbookOverALink, testing::ValuesIn(LINK_CASES), CaseName());
+
 // Named as an input, the workbook and its temporary file are refused.
 TEST(Workbook, RefusesItsOwnFilesNamedAsInputs)
 {
@@ -298,7 +346,7 @@ TEST(Workbook, NeverWritesThroughALeftoverTemporaryFile)
         SCOPED_TRACE(link);
         const std::wstring folder = WindowsPathOf(LINKED_TEMPORARY_FOLDER) + L"\\" + Widen(link);
         ASSERT_TRUE(FileExists(folder + L"\\returns.xlsx" + Widen(TEMPORARY_SUFFIX)))
-            << "the linked_temporary_files fixture makes this folder: run the tests by ctest";
+            << "the kvtdiag.linked_files fixture makes this folder: run the tests by ctest";
         ASSERT_TRUE(WriteWholeFile(folder + L"\\a.dat", card));
         ASSERT_EQ(ReadWholeFile(folder + L"\\returns.xlsx" + Widen(TEMPORARY_SUFFIX)), card)
             << "the temporary name is no link to a.dat";
