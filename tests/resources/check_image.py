@@ -68,8 +68,8 @@ PROGRAM_IMPORTS = {
         "_fileno", "_get_osfhandle", "_initterm", "_iob", "_lock", "_onexit", "_setmode",
         "_unlock", "_vsnwprintf", "_wcsicmp", "abort", "atoi", "calloc", "exit", "fclose",
         "ferror", "fflush", "fopen", "fprintf", "fputc", "free", "fwrite", "localeconv", "malloc",
-        "memcpy", "memset", "setlocale", "setvbuf", "signal", "strchr", "strerror", "strlen",
-        "strncmp", "vfprintf", "wcscmp", "wcslen", "wcsncmp", "wcspbrk",
+        "memchr", "memcpy", "memset", "setlocale", "setvbuf", "signal", "strchr", "strerror",
+        "strlen", "strncmp", "towlower", "vfprintf", "wcscmp", "wcslen", "wcsncmp", "wcspbrk",
     },
 }
 # Windows XP is version 5.1; the loader refuses an image that asks for a
