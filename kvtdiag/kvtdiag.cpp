@@ -30,6 +30,7 @@
 #include "diagnostics_file_reading.h"
 #include "eeprom_decoding.h"
 #include "file_patterns.h"
+#include "kept_cards.h"
 #include "recovery_expectation.h"
 #include "report_text.h"
 #include "restore_arguments.h"
@@ -274,64 +275,6 @@ void AddWorkbookRowForCard(const char *name, std::size_t nameLength, const unsig
     AddWorkbookRow(workbook, values);
 }
 
-// The cards of a table, kept until all are read: a run that reads no card
-// whole makes no table and leaves a workbook from before as it was.
-struct KEPT_CARD {
-    char *name;
-    std::size_t nameLength;
-    unsigned char bytes[DIAGNOSTICS_FILE_MAX_BYTES];
-    std::size_t size;
-};
-KEPT_CARD *keptCards;  // one for each device listed
-std::size_t keptCount;
-bool keptAll;  // false when a card's name could not be kept
-
-// The table's cell is the card's name, so the file a card was saved in is
-// named on standard error, once.
-void KeepCard(const char *name, std::size_t nameLength, const unsigned char *bytes,
-              std::size_t size, const wchar_t *keptAs, const void *)
-{
-    if (keptAs != nullptr) {
-        WriteWideText(stderr, L"kvtdiag: ");
-        WriteAsciiText(stderr, name, nameLength);
-        WriteWideText(stderr, L": kept as ");
-        WriteWideText(stderr, keptAs);
-        WriteWideText(stderr, L"\n");
-    }
-    KEPT_CARD &card = keptCards[keptCount];
-    card.name = static_cast<char *>(std::malloc(nameLength + 1));
-    if (card.name == nullptr) {
-        keptAll = false;
-        return;
-    }
-    std::memcpy(card.name, name, nameLength);
-    card.name[nameLength] = '\0';
-    card.nameLength = nameLength;
-    std::memcpy(card.bytes, bytes, size);
-    card.size = size;
-    ++keptCount;
-}
-
-void FreeKeptCards()
-{
-    for (std::size_t i = 0; i < keptCount; ++i) {
-        std::free(keptCards[i].name);
-    }
-    std::free(keptCards);
-    keptCards = nullptr;
-    keptCount = 0;
-}
-
-bool KeptACardWhole()
-{
-    for (std::size_t i = 0; i < keptCount; ++i) {
-        if (keptCards[i].size == DIAGNOSTICS_FILE_MAX_BYTES) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The rows carry their own CR LF, and a file or pipe gets the byte-order
 // mark that tells a spreadsheet the table is UTF-8; a console shows text.
 void StartCsvTable()
@@ -386,8 +329,8 @@ bool MakeTableOfCards(bool xlsx, const wchar_t *table)
     } else {
         StartCsvTable();
     }
-    for (std::size_t i = 0; i < keptCount; ++i) {
-        const KEPT_CARD &card = keptCards[i];
+    for (std::size_t i = 0; i < KeptCardCount(); ++i) {
+        const KEPT_CARD &card = KeptCard(i);
         (xlsx ? AddWorkbookRowForCard : AddRowForCard)(card.name, card.nameLength, card.bytes,
                                                        card.size, &expectation);
     }
@@ -489,9 +432,7 @@ int Run(int argc, wchar_t **argv)
     }
     const bool tableOfCards = cards && (csv || xlsx);
     if (tableOfCards) {
-        keptCards = static_cast<KEPT_CARD *>(std::calloc(devices.count, sizeof(KEPT_CARD)));
-        keptAll = keptCards != nullptr;
-        if (!keptAll) {
+        if (!StartKeepingCards(devices.count)) {
             WriteWideText(stderr, L"kvtdiag: out of memory\n");
             FreeAttachedDevices(devices);
             FreeRecoveryExpectation(expectation);
@@ -521,10 +462,10 @@ int Run(int argc, wchar_t **argv)
                           &expectation, xlsx ? IsTheWorkbooksOwnFile : nullptr);
     FreeAttachedDevices(devices);
     if (tableOfCards) {
-        if (!keptAll) {
+        if (!KeptEveryCard()) {
             WriteWideText(stderr, L"kvtdiag: out of memory\n");
         }
-        const bool made = keptAll && MakeTableOfCards(xlsx, table);
+        const bool made = KeptEveryCard() && MakeTableOfCards(xlsx, table);
         FreeKeptCards();
         if (!made) {
             FreeRecoveryExpectation(expectation);
