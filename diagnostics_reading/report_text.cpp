@@ -42,7 +42,8 @@ char *PutHex(char *text, unsigned value, int digits)
 void AppendHex(REPORT_TEXT &report, unsigned value, int digits)
 {
     char text[8];
-    AppendBytes(report, text, static_cast<std::size_t>(PutHex(text, value, digits) - text));
+    const char *end = PutHex(text, value, digits);
+    AppendBytes(report, text, static_cast<std::size_t>(end - text));
 }
 
 void StartLine(REPORT_TEXT &report, const char *label)

@@ -63,7 +63,7 @@ const wchar_t *FolderOf(const wchar_t *path)
 {
     std::size_t end = std::wcslen(path);
     while (end > 0 && path[end - 1] != L'\\' && path[end - 1] != L'/' &&
-           !(end == 2 && path[1] == L':')) {
+           (end != 2 || path[1] != L':')) {
         --end;
     }
     if (end == 0) {

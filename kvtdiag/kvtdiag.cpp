@@ -69,7 +69,7 @@ const wchar_t *const SAVE_OPTIONS[] = {L"/save"};
 
 // The options that lead the arguments, each at most once, in any order;
 // /xlsx takes the workbook's name after it, /save the folder.
-enum OPTION { OPTION_CSV, OPTION_XLSX, OPTION_CARDS, OPTION_SAVE, OPTION_VERSION, OPTION_COUNT };
+enum OPTION : unsigned char { OPTION_CSV, OPTION_XLSX, OPTION_CARDS, OPTION_SAVE, OPTION_VERSION, OPTION_COUNT };
 constexpr struct {
     const wchar_t *const *names;
     std::size_t count;
