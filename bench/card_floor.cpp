@@ -36,17 +36,13 @@ bool ReadFileWords(const wchar_t *path)
     return read;
 }
 
-bool IsConfigurationWord(DWORD k)
-{
-    return k < FTX_USER_AREA_FIRST_WORD || (k >= FTX_FACTORY_AREA_END_WORD && k <= FTX_CHECKSUM_WORD);
-}
-
 // The restore's calls on an open card whose words were read.
 bool WriteAndReadBack(FT_HANDLE handle, WriteEEProc writeEE, ReadEEProc readEE)
 {
     bool allDone = true;
     for (DWORD k = 0; k <= FTX_CHECKSUM_WORD; ++k) {
-        if (k != FTX_CHECKSUM_WORD && IsConfigurationWord(k) && cardWords[k] != fileWords[k]) {
+        if (k != FTX_CHECKSUM_WORD && IsFtxWritableConfigurationWord(k) &&
+            cardWords[k] != fileWords[k]) {
             allDone = writeEE(handle, k, fileWords[k]) == FT_OK && allDone;
         }
     }
@@ -56,7 +52,8 @@ bool WriteAndReadBack(FT_HANDLE handle, WriteEEProc writeEE, ReadEEProc readEE)
     }
     for (DWORD k = 0; k <= FTX_CHECKSUM_WORD; ++k) {
         WORD word = 0;
-        allDone = !IsConfigurationWord(k) || (readEE(handle, k, &word) == FT_OK && allDone);
+        allDone = !IsFtxWritableConfigurationWord(k) ||
+                  (readEE(handle, k, &word) == FT_OK && allDone);
     }
     return allDone;
 }

@@ -39,4 +39,12 @@ const std::size_t FTX_FACTORY_AREA_FIRST_WORD = 0x40;
 const std::size_t FTX_FACTORY_AREA_END_WORD = 0x50;  // one past the last
 const unsigned FTX_CHECKSUM_SEED = 0xAAAA;
 
+// The words of the configuration a program may write, the checksum among
+// them: outside the user area and the factory values, up to the checksum.
+inline bool IsFtxWritableConfigurationWord(std::size_t k)
+{
+    return k < FTX_USER_AREA_FIRST_WORD ||
+           (k >= FTX_FACTORY_AREA_END_WORD && k <= FTX_CHECKSUM_WORD);
+}
+
 const unsigned ERASED_WORD = 0xFFFF;

@@ -14,6 +14,7 @@
 #include "console_output.h"
 #include "diagnostics_file_reading.h"
 #include "eeprom_decoding.h"
+#include "file_patterns.h"
 #include "ftx_eeprom_layout.h"
 
 namespace {
@@ -45,38 +46,31 @@ void Say(const wchar_t *format, Args... arguments)
     WriteWideText(stderr, L"\n");
 }
 
-// The configuration words a restore writes: those of the memory-map note's
-// configuration area that a program may write, in the order written.
-bool IsConfigurationWord(std::size_t k)
+// Word k of the file and of the card as read, both decoded whole.
+WORD FileWord(std::size_t k)
 {
-    return k < FTX_USER_AREA_FIRST_WORD || (k >= FTX_FACTORY_AREA_END_WORD && k <= FTX_CHECKSUM_WORD);
+    return static_cast<WORD>(WordAt(fileEeprom.words, k));
 }
 
-WORD WordOf(const unsigned char *bytes, std::size_t k)
+WORD CardWord(std::size_t k)
 {
-    return static_cast<WORD>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+    return static_cast<WORD>(WordAt(cardEeprom.words, k));
 }
 
-// The folder that FILE stands in, as typed: ".\" for a bare name, "C:."
-// for a name on a drive's current folder.
+// The folder that FILE stands in, as typed: "." for a bare name, "C:" for
+// a name on a drive's current folder; kept in it, it is resolved to a full
+// path as /save's folder is.
 const wchar_t *FolderOf(const wchar_t *path)
 {
-    std::size_t end = std::wcslen(path);
-    while (end > 0 && path[end - 1] != L'\\' && path[end - 1] != L'/' &&
-           (end != 2 || path[1] != L':')) {
-        --end;
-    }
+    const std::size_t end = FolderPartLength(path);
     if (end == 0) {
         return L".";
     }
-    if (end >= _countof(fileFolder) - 2) {
+    if (end >= _countof(fileFolder)) {
         return nullptr;
     }
     std::wmemcpy(fileFolder, path, end);
     fileFolder[end] = L'\0';
-    if (end == 2 && path[1] == L':') {
-        (void)StringCchCatW(fileFolder, _countof(fileFolder), L".");
-    }
     return fileFolder;
 }
 
@@ -174,7 +168,6 @@ bool IsTheFilesCard(const RESTORE_REQUEST &request, const FT_DEVICE_LIST_INFO_NO
     if (request.anyway) {
         return true;
     }
-    DecodeDiagnosticsWords(cardBytes, sizeof cardBytes, cardEeprom);
     const bool cardAccepted = cardEeprom.checksum.stored == cardEeprom.checksum.computed;
     if (record.SerialNumber[0] != '\0' && cardAccepted && !SerialNumberIs(fileEeprom, record)) {
         Say(L"%ls: another card's file, not \"%.16hs\"'s (/anyway writes it)",
@@ -182,7 +175,7 @@ bool IsTheFilesCard(const RESTORE_REQUEST &request, const FT_DEVICE_LIST_INFO_NO
         return false;
     }
     for (std::size_t k = FTX_FACTORY_AREA_FIRST_WORD; k < FTX_FACTORY_AREA_END_WORD; ++k) {
-        if (WordOf(cardBytes, k) != WordOf(file.bytes, k)) {
+        if (CardWord(k) != FileWord(k)) {
             Say(L"%ls: another chip's file: its factory words differ (/anyway)", request.file);
             return false;
         }
@@ -193,7 +186,7 @@ bool IsTheFilesCard(const RESTORE_REQUEST &request, const FT_DEVICE_LIST_INFO_NO
 bool HoldsTheFile()
 {
     for (std::size_t k = 0; k <= FTX_CHECKSUM_WORD; ++k) {
-        if (IsConfigurationWord(k) && WordOf(cardBytes, k) != WordOf(file.bytes, k)) {
+        if (IsFtxWritableConfigurationWord(k) && CardWord(k) != FileWord(k)) {
             return false;
         }
     }
@@ -207,10 +200,10 @@ int WriteAndReadBack(const RESTORE_REQUEST &request, FT_HANDLE handle, const wch
     for (std::size_t pass = 0; pass < 2; ++pass) {
         for (std::size_t k = 0; k <= FTX_CHECKSUM_WORD; ++k) {
             const bool inPass = pass == 0 ? k != FTX_CHECKSUM_WORD : k == FTX_CHECKSUM_WORD;
-            if (!inPass || !IsConfigurationWord(k) || WordOf(cardBytes, k) == WordOf(file.bytes, k)) {
+            if (!inPass || !IsFtxWritableConfigurationWord(k) || CardWord(k) == FileWord(k)) {
                 continue;
             }
-            const FT_STATUS status = FT_WriteEE(handle, static_cast<DWORD>(k), WordOf(file.bytes, k));
+            const FT_STATUS status = FT_WriteEE(handle, static_cast<DWORD>(k), FileWord(k));
             if (status != FT_OK) {
                 Say(L"%ls: not restored: word 0x%02x was not written (FT_WriteEE status %lu); "
                     L"what the card held is in %ls",
@@ -224,7 +217,7 @@ int WriteAndReadBack(const RESTORE_REQUEST &request, FT_HANDLE handle, const wch
     wchar_t differences[REFUSAL_CAPACITY] = L"";
     int differing = 0;
     for (std::size_t k = 0; k <= FTX_CHECKSUM_WORD; ++k) {
-        if (!IsConfigurationWord(k)) {
+        if (!IsFtxWritableConfigurationWord(k)) {
             continue;
         }
         WORD word = 0;
@@ -235,12 +228,12 @@ int WriteAndReadBack(const RESTORE_REQUEST &request, FT_HANDLE handle, const wch
                 request.file, static_cast<unsigned>(k), static_cast<unsigned long>(status), kept);
             return NOT_RESTORED;
         }
-        if (word != WordOf(file.bytes, k) && ++differing <= DIFFERENCES_NAMED) {
+        if (word != FileWord(k) && ++differing <= DIFFERENCES_NAMED) {
             wchar_t difference[64];
             (void)StringCchPrintfW(difference, _countof(difference),
                                    L"%ls0x%02x: the file 0x%04x, the card 0x%04x",
                                    differing > 1 ? L"; " : L"", static_cast<unsigned>(k),
-                                   WordOf(file.bytes, k), word);
+                                   FileWord(k), word);
             (void)StringCchCatW(differences, _countof(differences), difference);
         }
     }
@@ -268,6 +261,7 @@ int RestoreOpenCard(const RESTORE_REQUEST &request, const FT_DEVICE_LIST_INFO_NO
             static_cast<unsigned long>(failure));
         return NOT_RESTORED;
     }
+    DecodeDiagnosticsWords(cardBytes, sizeof cardBytes, cardEeprom);
     if (!IsTheFilesCard(request, record)) {
         return NOT_RESTORED;
     }
