@@ -13,14 +13,12 @@
 
 namespace {
 
-// What the reading calls, and nothing that writes; a restore writes words
-// too.
-const char *const READING_EXPORTS[] = {FT_CREATE_DEVICE_INFO_LIST_EXPORT,
-                                       FT_GET_DEVICE_INFO_LIST_EXPORT, FT_OPEN_EX_EXPORT,
-                                       FT_READ_EE_EXPORT, FT_CLOSE_EXPORT};
-const char *const WRITING_EXPORTS[] = {FT_CREATE_DEVICE_INFO_LIST_EXPORT,
-                                       FT_GET_DEVICE_INFO_LIST_EXPORT, FT_OPEN_EX_EXPORT,
-                                       FT_READ_EE_EXPORT, FT_CLOSE_EXPORT, FT_WRITE_EE_EXPORT};
+// What the reading calls, and nothing that writes; then, last, what a
+// restore writes words with.
+const char *const EXPORTS[] = {FT_CREATE_DEVICE_INFO_LIST_EXPORT, FT_GET_DEVICE_INFO_LIST_EXPORT,
+                               FT_OPEN_EX_EXPORT, FT_READ_EE_EXPORT, FT_CLOSE_EXPORT,
+                               FT_WRITE_EE_EXPORT};
+constexpr std::size_t READING_EXPORT_COUNT = _countof(EXPORTS) - 1;
 
 // Large, so kept out of the stack.
 REPORT_TEXT cardName;
@@ -223,14 +221,12 @@ bool ListAttachedDevices(ATTACHED_DEVICES &devices, bool writing)
 {
     devices.count = 0;
     devices.records = nullptr;
-    const char *const *exports = writing ? WRITING_EXPORTS : READING_EXPORTS;
-    const std::size_t exportCount =
-        writing ? _countof(WRITING_EXPORTS) : _countof(READING_EXPORTS);
-    const char *missing = MissingDeviceLibraryPart(exports, exportCount);
+    const std::size_t exportCount = writing ? _countof(EXPORTS) : READING_EXPORT_COUNT;
+    const char *missing = MissingDeviceLibraryPart(EXPORTS, exportCount);
     if (missing != nullptr) {
         bool exportMissing = false;
         for (std::size_t i = 0; i < exportCount; ++i) {
-            exportMissing = exportMissing || exports[i] == missing;
+            exportMissing = exportMissing || EXPORTS[i] == missing;
         }
         Say(exportMissing ? "kvtdiag: the device library lacks " : "kvtdiag: ");
         Say(missing);

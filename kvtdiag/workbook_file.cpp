@@ -95,11 +95,7 @@ bool MakeTemporaryName(const wchar_t *table, DWORD number, wchar_t (&name)[WORKB
         return false;
     }
     const std::size_t length = std::wcslen(name);
-    std::size_t nameStart = length;
-    while (nameStart > 0 && name[nameStart - 1] != L'\\' && name[nameStart - 1] != L'/' &&
-           name[nameStart - 1] != L':') {
-        --nameStart;
-    }
+    const std::size_t nameStart = FolderPartLength(name);
     const std::size_t room = NAME_CHARACTERS - std::wcslen(suffix);
     if (length - nameStart > room) {
         std::size_t cut = nameStart + room;
